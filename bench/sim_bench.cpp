@@ -1,0 +1,71 @@
+// CPU cost of the simulated instrument in fast simulated time: one moment acquisition of
+// 273 x 16 points at 800 Hz (about 44000 port accesses, 5.46 s of simulated time), as the
+// program's own acquire_pickup and measure_moment drive it.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "display/font.h"
+#include "display/screen.h"
+#include "instrument/drive_tables.h"
+#include "instrument/field_output.h"
+#include "instrument/moment_acquisition.h"
+#include "instrument/moment_readout.h"
+#include "instrument/pacer.h"
+#include "instrument/sim/bench_config.h"
+#include "instrument/sim/sim_clock.h"
+#include "instrument/sim/simulated_instrument.h"
+#include "runcontrol/context.h"
+
+namespace {
+
+class NoKeys : public Keyboard {
+ public:
+  std::string wait_key(KeyWait) override { return "\r"; }
+  std::string look_key() override { return ""; }
+};
+
+// A ferrite in 500 mT on the simulated arm, with the program's tables set up.
+struct SimulatedBench {
+  SimulatedBench() {
+    init_io_card(sim);
+    fill_drive_tables(state);
+    screen.enter_graphics_mode();
+    sim.mount_sample("FERRITA", 1);
+    write_main_dac(ctx, 9150);
+    time.advance_by_ns(2'000'000'000);
+  }
+  SimTime time;
+  SimulatedInstrument sim{time, default_bench(), 1};
+  Font font = Font::load(Font::default_path());
+  Screen screen{font};
+  NoKeys keyboard;
+  SimClock clock{time, 36000, "03-05-1996"};
+  RunState state;
+  Context ctx{state, sim, screen, keyboard, clock};
+};
+
+void BM_SimulatedAcquisition(benchmark::State& st) {
+  SimulatedBench bench;
+  DriveCodes drive{};
+  for (int i = 1; i <= acquisition::kPhasePoints; ++i) {
+    drive[i - 1] = static_cast<std::uint8_t>(bench.state.drive_table[i]);
+  }
+  std::vector<std::uint8_t> raw(acquisition::kBytes);
+  for (auto _ : st) {
+    acquire_pickup(bench.sim, drive, raw);
+    benchmark::DoNotOptimize(raw.data());
+  }
+}
+BENCHMARK(BM_SimulatedAcquisition)->Unit(benchmark::kMicrosecond);
+
+void BM_MeasureMomentOnSimulator(benchmark::State& st) {
+  SimulatedBench bench;
+  for (auto _ : st) {
+    measure_moment(bench.ctx);
+    benchmark::DoNotOptimize(bench.state.moment_raw);
+  }
+}
+BENCHMARK(BM_MeasureMomentOnSimulator)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

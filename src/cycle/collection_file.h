@@ -1,0 +1,15 @@
+#pragma once
+// The Collection file: one SampleRecord appended per stored Sample, lines tagged "AMO",
+// "REM" and "HIS", CR LF line ends, code page 437.
+#include <string>
+
+struct RunState;
+
+// The whole record of the current Sample as the bytes to append; record_date is
+// "dd/mm/yyyy".
+std::string sample_record(const RunState& state, const std::string& record_date);
+// Appends the record to the file with one write and flushes it to the disk; where an
+// end-of-file mark (0x1A) lies in the last 128 bytes, writing starts at the first such byte.
+// On any failure the file is cut back to its former contents and FileError is thrown with
+// the platform's message.
+void append_record(const std::string& file_name, const std::string& record);

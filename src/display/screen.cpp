@@ -1,0 +1,296 @@
+#include "display/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::uint8_t kBlank = 0x20;
+constexpr std::uint8_t kColourMask = 0x0F;
+// Mapped coordinates are held within this many pixels of the origin, so a point far off the
+// screen still gives an exact line wherever the line crosses the viewport, without overflow.
+constexpr double kFarPixel = 1 << 29;
+
+using Lock = std::lock_guard<std::mutex>;
+
+}  // namespace
+
+const std::array<std::uint32_t, 16>& Screen::palette() {
+  static constexpr std::array<std::uint32_t, 16> kVgaPalette = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+  };
+  return kVgaPalette;
+}
+
+Screen::Screen(const Font& font) : font_(font) {
+  text_.fill(kBlank);
+}
+
+void Screen::clear_all_locked() {
+  pixels_.fill(kBlack);
+  text_.fill(kBlank);
+  cursor_row_ = 1;
+  cursor_column_ = 1;
+  view_x1_ = 0;
+  view_y1_ = 0;
+  view_x2_ = kWidth - 1;
+  view_y2_ = kHeight - 1;
+  window_set_ = false;
+  ++version_;
+}
+
+void Screen::enter_graphics_mode() {
+  Lock lock(mutex_);
+  clear_all_locked();
+  graphics_mode_ = true;
+}
+
+void Screen::leave_graphics_mode() {
+  Lock lock(mutex_);
+  // The switch to the text mode clears the screen, as the mode switch on the PC does.
+  clear_all_locked();
+  graphics_mode_ = false;
+}
+
+bool Screen::in_graphics_mode() const {
+  Lock lock(mutex_);
+  return graphics_mode_;
+}
+
+// ---- Text ------------------------------------------------------------------------------
+
+void Screen::put_char_locked(int row, int column, std::uint8_t ch) {
+  text_[(row - 1) * kColumns + (column - 1)] = ch;
+  const Font::Glyph& glyph = font_.glyph(ch);
+  const int left = (column - 1) * Font::kGlyphWidth;
+  const int top = (row - 1) * Font::kGlyphHeight;
+  for (int y = 0; y < Font::kGlyphHeight; ++y) {
+    std::uint8_t* line = &pixels_[(top + y) * kWidth + left];
+    for (int x = 0; x < Font::kGlyphWidth; ++x) {
+      line[x] = (glyph[y] & (0x80 >> x)) != 0 ? kWhite : kBlack;
+    }
+  }
+}
+
+void Screen::locate(int row, int column) {
+  Lock lock(mutex_);
+  cursor_row_ = std::clamp(row, 1, kRows);
+  cursor_column_ = std::clamp(column, 1, kColumns);
+  ++version_;
+}
+
+void Screen::print(std::string_view cp437) {
+  Lock lock(mutex_);
+  for (const char c : cp437) {
+    if (cursor_column_ > kColumns) {
+      if (cursor_row_ == kRows) break;  // the screen never scrolls
+      ++cursor_row_;
+      cursor_column_ = 1;
+    }
+    put_char_locked(cursor_row_, cursor_column_, static_cast<std::uint8_t>(c));
+    ++cursor_column_;
+  }
+  ++version_;
+}
+
+void Screen::end_line() {
+  Lock lock(mutex_);
+  if (cursor_row_ < kRows) ++cursor_row_;
+  cursor_column_ = 1;
+  ++version_;
+}
+
+int Screen::cursor_row() const {
+  Lock lock(mutex_);
+  return cursor_row_;
+}
+
+int Screen::cursor_column() const {
+  Lock lock(mutex_);
+  return cursor_column_;
+}
+
+std::string Screen::row_text(int row) const {
+  if (row < 1 || row > kRows)
+    throw std::out_of_range("Screen::row_text: no row " + std::to_string(row));
+  Lock lock(mutex_);
+  const auto begin = text_.begin() + (row - 1) * kColumns;
+  return std::string(begin, begin + kColumns);
+}
+
+// ---- Graphics --------------------------------------------------------------------------
+
+void Screen::set_viewport(int x1, int y1, int x2, int y2, std::uint8_t border_colour) {
+  Lock lock(mutex_);
+  view_x1_ = std::clamp(std::min(x1, x2), 0, kWidth - 1);
+  view_x2_ = std::clamp(std::max(x1, x2), 0, kWidth - 1);
+  view_y1_ = std::clamp(std::min(y1, y2), 0, kHeight - 1);
+  view_y2_ = std::clamp(std::max(y1, y2), 0, kHeight - 1);
+  // The border lies one pixel outside the drawing area, so it is never drawn over or
+  // cleared by the graph inside; it is clipped only by the screen's edges.
+  const int left = view_x1_ - 1, right = view_x2_ + 1, top = view_y1_ - 1, bottom = view_y2_ + 1;
+  const std::uint8_t colour = border_colour & kColourMask;
+  for (int x = left; x <= right; ++x) {
+    if (x < 0 || x >= kWidth) continue;
+    if (top >= 0) pixels_[top * kWidth + x] = colour;
+    if (bottom < kHeight) pixels_[bottom * kWidth + x] = colour;
+  }
+  for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y) {
+    if (left >= 0) pixels_[y * kWidth + left] = colour;
+    if (right < kWidth) pixels_[y * kWidth + right] = colour;
+  }
+  ++version_;
+}
+
+void Screen::reset_viewport() {
+  Lock lock(mutex_);
+  view_x1_ = 0;
+  view_y1_ = 0;
+  view_x2_ = kWidth - 1;
+  view_y2_ = kHeight - 1;
+  ++version_;
+}
+
+void Screen::set_window(double xa, double ya, double xb, double yb) {
+  Lock lock(mutex_);
+  win_xa_ = std::min(xa, xb);
+  win_xb_ = std::max(xa, xb);
+  win_ya_ = std::min(ya, yb);
+  win_yb_ = std::max(ya, yb);
+  window_set_ = true;
+  ++version_;
+}
+
+void Screen::remove_window() {
+  Lock lock(mutex_);
+  window_set_ = false;
+  ++version_;
+}
+
+void Screen::clear_viewport() {
+  Lock lock(mutex_);
+  for (int y = view_y1_; y <= view_y2_; ++y) {
+    std::fill(&pixels_[y * kWidth + view_x1_], &pixels_[y * kWidth + view_x2_] + 1, kBlack);
+  }
+  ++version_;
+}
+
+// A window with no extent, or a coordinate that is not a number, maps to no pixel.
+bool Screen::map_locked(double x, double y, PixelPoint& out) const {
+  double px = view_x1_ + x;
+  double py = view_y1_ + y;
+  if (window_set_) {
+    px = view_x1_ + (x - win_xa_) * (view_x2_ - view_x1_) / (win_xb_ - win_xa_);
+    py = view_y1_ + (win_yb_ - y) * (view_y2_ - view_y1_) / (win_yb_ - win_ya_);
+  }
+  if (!std::isfinite(px) || !std::isfinite(py)) return false;
+  const auto to_pixel = [](double v) {
+    return static_cast<long long>(std::nearbyint(std::clamp(v, -kFarPixel, kFarPixel)));
+  };
+  out = {to_pixel(px), to_pixel(py)};
+  return true;
+}
+
+void Screen::plot_pixel_locked(long long x, long long y, std::uint8_t colour) {
+  if (x < view_x1_ || x > view_x2_ || y < view_y1_ || y > view_y2_) return;
+  pixels_[y * kWidth + x] = colour & kColourMask;
+}
+
+// Bresenham's pixels between integer endpoints, one per step along the major axis (the
+// minor coordinate is i * minor / major rounded half up). Each step is computed on its own,
+// so only the steps whose major coordinate lies inside the viewport are visited.
+void Screen::trace_line_locked(PixelPoint a, PixelPoint b, std::uint8_t colour) {
+  const long long dx = b.x - a.x, dy = b.y - a.y;
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  const long long major = x_major ? std::llabs(dx) : std::llabs(dy);
+  const long long minor = x_major ? std::llabs(dy) : std::llabs(dx);
+  const long long step_major = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const long long step_minor = (x_major ? dy : dx) < 0 ? -1 : 1;
+  const long long start_major = x_major ? a.x : a.y;
+  const long long start_minor = x_major ? a.y : a.x;
+  const long long low = x_major ? view_x1_ : view_y1_;
+  const long long high = x_major ? view_x2_ : view_y2_;
+  if (major == 0) {
+    plot_pixel_locked(a.x, a.y, colour);
+    return;
+  }
+  long long first = step_major > 0 ? low - start_major : start_major - high;
+  long long last = step_major > 0 ? high - start_major : start_major - low;
+  first = std::max(first, 0LL);
+  last = std::min(last, major);
+  for (long long i = first; i <= last; ++i) {
+    const long long along = start_major + step_major * i;
+    const long long across = start_minor + step_minor * ((2 * i * minor + major) / (2 * major));
+    if (x_major) {
+      plot_pixel_locked(along, across, colour);
+    } else {
+      plot_pixel_locked(across, along, colour);
+    }
+  }
+}
+
+void Screen::draw_line_locked(double x1, double y1, double x2, double y2, std::uint8_t colour) {
+  PixelPoint a{}, b{};
+  if (map_locked(x1, y1, a) && map_locked(x2, y2, b)) trace_line_locked(a, b, colour);
+  pen_x_ = x2;
+  pen_y_ = y2;
+}
+
+void Screen::line(double x1, double y1, double x2, double y2, std::uint8_t colour) {
+  Lock lock(mutex_);
+  draw_line_locked(x1, y1, x2, y2, colour);
+  ++version_;
+}
+
+void Screen::line_to(double x, double y, std::uint8_t colour) {
+  Lock lock(mutex_);
+  draw_line_locked(pen_x_, pen_y_, x, y, colour);
+  ++version_;
+}
+
+void Screen::box(double x1, double y1, double x2, double y2, std::uint8_t colour) {
+  Lock lock(mutex_);
+  PixelPoint a{}, b{};
+  if (map_locked(x1, y1, a) && map_locked(x2, y2, b)) {
+    trace_line_locked({a.x, a.y}, {b.x, a.y}, colour);
+    trace_line_locked({b.x, a.y}, {b.x, b.y}, colour);
+    trace_line_locked({b.x, b.y}, {a.x, b.y}, colour);
+    trace_line_locked({a.x, b.y}, {a.x, a.y}, colour);
+  }
+  pen_x_ = x2;
+  pen_y_ = y2;
+  ++version_;
+}
+
+void Screen::point(double x, double y, std::uint8_t colour) {
+  Lock lock(mutex_);
+  PixelPoint p{};
+  if (map_locked(x, y, p)) plot_pixel_locked(p.x, p.y, colour);
+  pen_x_ = x;
+  pen_y_ = y;
+  ++version_;
+}
+
+std::uint8_t Screen::pixel(int x, int y) const {
+  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) {
+    throw std::out_of_range("Screen::pixel: (" + std::to_string(x) + ", " + std::to_string(y) +
+                            ") is off the screen");
+  }
+  Lock lock(mutex_);
+  return pixels_[y * kWidth + x];
+}
+
+void Screen::snapshot(Snapshot& out) const {
+  Lock lock(mutex_);
+  out.pixels = pixels_;
+  out.text = text_;
+  out.graphics_mode = graphics_mode_;
+  out.version = version_;
+}
+
+std::uint64_t Screen::version() const {
+  Lock lock(mutex_);
+  return version_;
+}

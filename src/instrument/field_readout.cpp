@@ -1,0 +1,63 @@
+#include "instrument/field_readout.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "display/status_panel.h"
+#include "instrument/pacer.h"
+#include "instrument/port_map.h"
+#include "runcontrol/context.h"
+
+using namespace io_port;
+
+namespace {
+constexpr float kFieldPacerHz = 60;
+// Twelve waits hold the converter's window open for eleven and a half pacer periods.
+constexpr int kGateWindowWaits = 12;
+constexpr double kSettlingPauseS = 0.3;
+// Two successive readings agree when they differ by no more than one count.
+constexpr double kAgreementCounts = 1;
+}  // namespace
+
+void read_field(Context& ctx) {
+  PortIo& ports = ctx.ports;
+  RunState& s = ctx.state;
+
+  start_pacer(ports, kFieldPacerHz);
+  ports.write_port(kFieldConverterControl, kFieldIdle);
+  ports.write_port(kFieldConverterControl, kFieldOpenWindow);
+  for (int wait = 0; wait < kGateWindowWaits; ++wait) wait_pacer_period(ports);
+  ports.write_port(kFieldConverterControl, kFieldSelectStatus);
+  const std::uint8_t status = ports.read_port(kFieldConverterData);
+  ports.write_port(kFieldConverterControl, kFieldSelectHigh);
+  const std::uint8_t high = ports.read_port(kFieldConverterData);
+  ports.write_port(kFieldConverterControl, kFieldSelectLow);
+  const std::uint8_t low = ports.read_port(kFieldConverterData);
+  ports.write_port(kFieldConverterControl, kFieldIdle);
+
+  const int raw = high * 256 + low;
+  // Sign and magnitude, the sign bit set for a positive field.
+  s.field_count = (raw & kFieldCountPositiveBit) != 0
+                      ? static_cast<float>(raw & kFieldCountMagnitudeMask)
+                      : static_cast<float>(-raw);
+  s.field_overflow = static_cast<float>(status & kFieldOverflowBit);
+  stop_pacer(ports);
+}
+
+void wait_field_stable(Context& ctx) {
+  RunState& s = ctx.state;
+  // The first reading is compared with 0, so a field within one count of zero settles
+  // after a single reading and any other field needs two at least.
+  float previous = 999;
+  s.field_count = 0;
+  while (std::fabs(static_cast<double>(previous) - s.field_count) > kAgreementCounts ||
+         s.field_overflow != 0) {
+    previous = s.field_count;
+    read_field(ctx);
+    const double change = std::fabs(static_cast<double>(s.field_count) - previous);
+    show_field_settling_row(ctx.screen,
+                            static_cast<float>(static_cast<double>(s.field_count) * s.field_scale),
+                            static_cast<float>(change * s.field_scale));
+    ctx.clock.pause_s(kSettlingPauseS);
+  }
+}

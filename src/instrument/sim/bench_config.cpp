@@ -1,0 +1,389 @@
+#include "instrument/sim/bench_config.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "platform/program_exit.h"
+
+namespace {
+
+enum class Bound { any, non_negative, positive };
+
+template <class Record>
+struct NumberKey {
+  std::string_view name;
+  double Record::*field;
+  Bound bound;
+};
+
+constexpr NumberKey<CalibratorConfig> calibrator_keys[] = {
+    {"calibrator_mass_g", &CalibratorConfig::mass_g, Bound::non_negative},
+    {"calibrator_susceptibility_m3_per_kg", &CalibratorConfig::susceptibility_m3_per_kg,
+     Bound::positive},
+};
+constexpr NumberKey<MagnetConfig> magnet_keys[] = {
+    {"main_counts_per_mt", &MagnetConfig::main_counts_per_mt, Bound::positive},
+    {"fine_counts_per_mt", &MagnetConfig::fine_counts_per_mt, Bound::positive},
+    {"saturation_field_mt", &MagnetConfig::saturation_field_mt, Bound::positive},
+    {"settling_time_constant_s", &MagnetConfig::settling_time_constant_s, Bound::positive},
+    {"pole_remanence_mt", &MagnetConfig::pole_remanence_mt, Bound::non_negative},
+    {"pole_coercive_field_mt", &MagnetConfig::pole_coercive_field_mt, Bound::positive},
+};
+constexpr NumberKey<FieldConverterConfig> field_converter_keys[] = {
+    {"mt_per_count", &FieldConverterConfig::mt_per_count, Bound::positive},
+    {"noise_counts_rms", &FieldConverterConfig::noise_counts_rms, Bound::non_negative},
+};
+constexpr NumberKey<PickupConfig> pickup_keys[] = {
+    {"coil_gain_counts_per_uam2", &PickupConfig::coil_gain_counts_per_uam2, Bound::positive},
+    {"offset_counts", &PickupConfig::offset_counts, Bound::any},
+    {"noise_counts_rms", &PickupConfig::noise_counts_rms, Bound::non_negative},
+    {"arm_lag_ms", &PickupConfig::arm_lag_ms, Bound::positive},
+};
+constexpr NumberKey<SampleParameters> sample_keys[] = {
+    {"mass_g", &SampleParameters::mass_g, Bound::non_negative},
+    {"susceptibility_m3_per_kg", &SampleParameters::susceptibility_m3_per_kg, Bound::any},
+    {"saturation_moment_uam2", &SampleParameters::saturation_moment_uam2, Bound::non_negative},
+    {"coercive_field_mt", &SampleParameters::coercive_field_mt, Bound::non_negative},
+    {"coercive_spread_mt", &SampleParameters::coercive_spread_mt, Bound::non_negative},
+    {"interaction_spread_mt", &SampleParameters::interaction_spread_mt, Bound::non_negative},
+    {"reversible_susceptibility_uam2_per_mt",
+     &SampleParameters::reversible_susceptibility_uam2_per_mt, Bound::any},
+};
+
+// The keys each kind of sample takes: required ones first, then optional ones.
+struct KindKeys {
+  SampleParameters::Kind kind;
+  std::vector<std::string_view> required;
+  std::vector<std::string_view> optional;
+};
+const std::vector<KindKeys>& kind_keys() {
+  static const std::vector<KindKeys> keys = {
+      {SampleParameters::Kind::paramagnet, {"mass_g", "susceptibility_m3_per_kg"}, {}},
+      {SampleParameters::Kind::diamagnet, {"mass_g", "susceptibility_m3_per_kg"}, {}},
+      {SampleParameters::Kind::ferromagnet,
+       {"saturation_moment_uam2", "coercive_field_mt"},
+       {"coercive_spread_mt", "interaction_spread_mt", "reversible_susceptibility_uam2_per_mt"}},
+      {SampleParameters::Kind::empty_holder, {"holder"}, {}},
+  };
+  return keys;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+// A comment starts with '#' or ';' at the start of the text or after a blank.
+std::string_view without_comment(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((text[i] == '#' || text[i] == ';') &&
+        (i == 0 || text[i - 1] == ' ' || text[i - 1] == '\t')) {
+      return text.substr(0, i);
+    }
+  }
+  return text;
+}
+
+class BenchParser {
+ public:
+  explicit BenchParser(std::string source_name) : source_name_(std::move(source_name)) {}
+
+  BenchConfig parse(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+      ++number;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      read_line(number, line);
+    }
+    finish_section();
+    check_empty_holders();
+    return config_;
+  }
+
+ private:
+  enum class Section { none, bench, magnet, field_converter, pickup, sample, holder };
+
+  [[noreturn]] void fail(int line, const std::string& what) const {
+    throw FileError{"Bench file " + source_name_ + ", line " + std::to_string(line) + ": " + what};
+  }
+
+  void read_line(int number, std::string_view line) {
+    const std::string_view text = trim(line);
+    if (text.empty() || text.front() == '#' || text.front() == ';') return;
+    if (text.front() == '[') {
+      start_section(number, text);
+      return;
+    }
+    const auto equals = text.find('=');
+    if (equals == std::string_view::npos) fail(number, "expected 'key = value' or a [section]");
+    const std::string_view key = trim(text.substr(0, equals));
+    const std::string_view value = trim(without_comment(text.substr(equals + 1)));
+    if (key.empty()) fail(number, "a value without a key");
+    if (value.empty()) fail(number, "'" + std::string(key) + "' has no value");
+    if (section_ == Section::none) fail(number, "'" + std::string(key) + "' before any [section]");
+    if (!given_.emplace(std::string(key), number).second) {
+      fail(number, "'" + std::string(key) + "' given twice in " + title_);
+    }
+    set(number, key, value);
+  }
+
+  void start_section(int number, std::string_view text) {
+    finish_section();
+    const auto close = text.find(']');
+    if (close == std::string_view::npos) fail(number, "a section header without ']'");
+    if (!trim(without_comment(text.substr(close + 1))).empty()) {
+      fail(number, "text after the section header");
+    }
+    const std::string_view inside = trim(text.substr(1, close - 1));
+    const auto blank = inside.find_first_of(" \t");
+    const std::string_view type = inside.substr(0, blank);
+    const std::string_view argument =
+        blank == std::string_view::npos ? std::string_view{} : trim(inside.substr(blank));
+    title_ = "[" + std::string(inside) + "]";
+    section_line_ = number;
+    given_.clear();
+    parameters_ = SampleParameters{};
+    kind_given_ = false;
+    if (type == "sample" || type == "holder") {
+      if (argument.empty()) fail(number, title_ + " needs a name");
+    } else if (!argument.empty()) {
+      fail(number, "unknown section " + title_);
+    }
+    if (type == "bench") {
+      section_ = Section::bench;
+    } else if (type == "magnet") {
+      section_ = Section::magnet;
+    } else if (type == "field_converter") {
+      section_ = Section::field_converter;
+    } else if (type == "pickup") {
+      section_ = Section::pickup;
+    } else if (type == "sample") {
+      section_ = Section::sample;
+      sample_name_ = argument == "*" ? std::string("*") : bench_sample_name(argument);
+    } else if (type == "holder") {
+      section_ = Section::holder;
+      holder_ = parse_integer(number, "holder", argument, 1, 9);
+    } else {
+      fail(number, "unknown section " + title_);
+    }
+    const std::string identity = section_ == Section::sample   ? "sample " + sample_name_
+                                 : section_ == Section::holder ? "holder " + std::to_string(holder_)
+                                                               : std::string(type);
+    if (!sections_seen_.insert(identity).second) fail(number, title_ + " appears twice");
+  }
+
+  void set(int number, std::string_view key, std::string_view value) {
+    switch (section_) {
+      case Section::bench:
+        if (key == "seed") {
+          config_.seed = parse_seed(number, value);
+        } else if (key == "default_holder") {
+          config_.default_holder = parse_integer(number, key, value, 0, 9);
+        } else if (key == "calibrator") {
+          if (value != "ferrous_sulphate" && value != "none") {
+            fail(number, "calibrator must be ferrous_sulphate or none");
+          }
+          config_.calibrator.present = value == "ferrous_sulphate";
+        } else if (!set_number(number, key, value, calibrator_keys, config_.calibrator)) {
+          unknown_key(number, key);
+        }
+        return;
+      case Section::magnet:
+        if (key == "supply") {
+          if (value != "on" && value != "off") fail(number, "supply must be on or off");
+          config_.magnet.supply_on = value == "on";
+        } else if (!set_number(number, key, value, magnet_keys, config_.magnet)) {
+          unknown_key(number, key);
+        }
+        return;
+      case Section::field_converter:
+        if (!set_number(number, key, value, field_converter_keys, config_.field_converter)) {
+          unknown_key(number, key);
+        }
+        return;
+      case Section::pickup:
+        if (!set_number(number, key, value, pickup_keys, config_.pickup)) unknown_key(number, key);
+        return;
+      case Section::sample:
+      case Section::holder:
+        set_sample_key(number, key, value);
+        return;
+      case Section::none:
+        return;
+    }
+  }
+
+  void set_sample_key(int number, std::string_view key, std::string_view value) {
+    if (key == "kind") {
+      bool known = false;
+      for (const KindKeys& kind : kind_keys()) {
+        if (value == kind_name(kind.kind)) {
+          parameters_.kind = kind.kind;
+          known = true;
+        }
+      }
+      if (!known) {
+        fail(number, "kind must be paramagnet, diamagnet, ferromagnet or empty_holder");
+      }
+      kind_given_ = true;
+    } else if (key == "holder") {
+      parameters_.holder_number = parse_integer(number, key, value, 1, 9);
+    } else if (!set_number(number, key, value, sample_keys, parameters_)) {
+      unknown_key(number, key);
+    }
+  }
+
+  // Checks the finished sample or holder section and files it.
+  void finish_section() {
+    if (section_ != Section::sample && section_ != Section::holder) {
+      section_ = Section::none;
+      return;
+    }
+    if (!kind_given_) fail(section_line_, title_ + " needs a kind");
+    const std::string kind = kind_name(parameters_.kind);
+    if (section_ == Section::holder && parameters_.kind == SampleParameters::Kind::empty_holder) {
+      fail(given_.at("kind"), "a holder cannot be of kind empty_holder");
+    }
+    for (const KindKeys& keys : kind_keys()) {
+      if (keys.kind != parameters_.kind) continue;
+      for (const std::string_view required : keys.required) {
+        if (!given_.contains(std::string(required))) {
+          fail(section_line_, title_ + " needs '" + std::string(required) + "' for a " + kind);
+        }
+      }
+      for (const auto& [key, line] : given_) {
+        const auto takes = [&](const std::vector<std::string_view>& list) {
+          for (const std::string_view k : list) {
+            if (k == key) return true;
+          }
+          return false;
+        };
+        if (key != "kind" && !takes(keys.required) && !takes(keys.optional)) {
+          fail(line, "'" + key + "' does not apply to a " + kind);
+        }
+      }
+    }
+    if (parameters_.kind == SampleParameters::Kind::paramagnet &&
+        !(parameters_.susceptibility_m3_per_kg > 0)) {
+      fail(given_.at("susceptibility_m3_per_kg"), "a paramagnet's susceptibility must be above 0");
+    }
+    if (parameters_.kind == SampleParameters::Kind::diamagnet &&
+        !(parameters_.susceptibility_m3_per_kg < 0)) {
+      fail(given_.at("susceptibility_m3_per_kg"), "a diamagnet's susceptibility must be below 0");
+    }
+    if (section_ == Section::holder) {
+      config_.holders[holder_] = parameters_;
+    } else if (sample_name_ == "*") {
+      config_.default_sample = parameters_;
+    } else {
+      config_.samples[sample_name_] = parameters_;
+    }
+    if (parameters_.kind == SampleParameters::Kind::empty_holder) {
+      empty_holders_.push_back({section_line_, parameters_.holder_number});
+    }
+    section_ = Section::none;
+  }
+
+  void check_empty_holders() const {
+    for (const auto& [line, holder] : empty_holders_) {
+      if (!config_.holders[holder]) {
+        fail(line, "empty holder " + std::to_string(holder) + " has no [holder " +
+                       std::to_string(holder) + "] section");
+      }
+    }
+  }
+
+  [[noreturn]] void unknown_key(int number, std::string_view key) const {
+    fail(number, "unknown key '" + std::string(key) + "' in " + title_);
+  }
+
+  template <class Record, std::size_t N>
+  bool set_number(int number, std::string_view key, std::string_view value,
+                  const NumberKey<Record> (&keys)[N], Record& record) const {
+    for (const NumberKey<Record>& entry : keys) {
+      if (entry.name != key) continue;
+      record.*entry.field = parse_number(number, key, value, entry.bound);
+      return true;
+    }
+    return false;
+  }
+
+  double parse_number(int number, std::string_view key, std::string_view value, Bound bound) const {
+    std::string_view digits = value;
+    if (digits.starts_with('+')) digits.remove_prefix(1);
+    double result = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
+    if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(result)) {
+      fail(number, "'" + std::string(key) + "' needs a number, not '" + std::string(value) + "'");
+    }
+    if (bound == Bound::positive && !(result > 0)) {
+      fail(number, "'" + std::string(key) + "' must be above 0");
+    }
+    if (bound == Bound::non_negative && result < 0) {
+      fail(number, "'" + std::string(key) + "' must not be negative");
+    }
+    return result;
+  }
+
+  int parse_integer(int number, std::string_view key, std::string_view value, int low,
+                    int high) const {
+    int result = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (error != std::errc() || end != value.data() + value.size() || result < low ||
+        result > high) {
+      fail(number, "'" + std::string(key) + "' must be a whole number from " + std::to_string(low) +
+                       " to " + std::to_string(high));
+    }
+    return result;
+  }
+
+  std::uint64_t parse_seed(int number, std::string_view value) const {
+    std::uint64_t result = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
+    if (error != std::errc() || end != value.data() + value.size()) {
+      fail(number, "'seed' must be a whole number of 0 or more");
+    }
+    return result;
+  }
+
+  std::string source_name_;
+  BenchConfig config_;
+  Section section_ = Section::none;
+  std::string title_;
+  int section_line_ = 0;
+  std::map<std::string, int> given_;  // keys of the present section, with their lines
+  std::set<std::string> sections_seen_;
+  std::string sample_name_;
+  int holder_ = 0;
+  SampleParameters parameters_;
+  bool kind_given_ = false;
+  std::vector<std::pair<int, int>> empty_holders_;  // section line, holder number
+};
+
+}  // namespace
+
+BenchConfig parse_bench_text(const std::string& text, const std::string& source_name) {
+  return BenchParser(source_name).parse(text);
+}
+
+BenchConfig load_bench_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw FileError{"Bench file " + path + ": File not found"};
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) throw FileError{"Bench file " + path + ": cannot be read"};
+  return parse_bench_text(text.str(), path);
+}
+
+BenchConfig default_bench() {
+  return parse_bench_text(default_bench_text, "(built-in)");
+}

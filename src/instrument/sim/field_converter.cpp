@@ -1,0 +1,65 @@
+#include "instrument/sim/field_converter.h"
+
+#include <cmath>
+
+#include "instrument/port_map.h"
+
+using namespace io_port;
+
+namespace {
+constexpr double full_scale_counts = 32767;
+}
+
+FieldConverter::FieldConverter(const FieldConverterConfig& config, NoiseSource& noise)
+    : config_(config), noise_(noise) {}
+
+void FieldConverter::set_control(std::int64_t now_ns, std::uint8_t value, const Magnet& magnet) {
+  const std::uint8_t previous = control_;
+  control_ = value;
+  if (value == kFieldIdle) {
+    window_open_ = false;
+    reading_held_ = false;
+    count_bits_ = kFieldCountPositiveBit;
+    overflow_ = false;
+  } else if (value == kFieldOpenWindow && previous == kFieldIdle) {
+    window_open_ = true;
+    window_start_ns_ = now_ns;
+    integrated_until_ns_ = now_ns;
+    field_integral_mt_ns_ = 0;
+  } else if (value == kFieldSelectStatus && window_open_) {
+    close_window(now_ns, magnet);
+  }
+  if (value == kFieldSelectStatus || value == kFieldSelectHigh || value == kFieldSelectLow) {
+    selected_ = value;
+  }
+}
+
+void FieldConverter::integrate_until(std::int64_t now_ns, const Magnet& magnet) {
+  if (!window_open_ || now_ns <= integrated_until_ns_) return;
+  field_integral_mt_ns_ += magnet.field_integral_mt_ns(integrated_until_ns_, now_ns);
+  integrated_until_ns_ = now_ns;
+}
+
+void FieldConverter::close_window(std::int64_t now_ns, const Magnet& magnet) {
+  integrate_until(now_ns, magnet);
+  window_open_ = false;
+  const auto window_ns = static_cast<double>(now_ns - window_start_ns_);
+  const double mean_mt = window_ns > 0 ? field_integral_mt_ns_ / window_ns : 0;
+  const double counts =
+      std::nearbyint(mean_mt / config_.mt_per_count + config_.noise_counts_rms * noise_.normal());
+  overflow_ = std::abs(counts) > full_scale_counts;
+  const auto magnitude = static_cast<std::uint16_t>(std::fmin(std::abs(counts), full_scale_counts));
+  count_bits_ =
+      static_cast<std::uint16_t>(counts >= 0 ? magnitude | kFieldCountPositiveBit : magnitude);
+  reading_held_ = true;
+}
+
+std::uint8_t FieldConverter::data_byte() const {
+  if (selected_ == kFieldSelectStatus) {
+    return static_cast<std::uint8_t>((overflow_ ? kFieldOverflowBit : 0) |
+                                     (reading_held_ ? status_reading_held_bit : 0));
+  }
+  if (selected_ == kFieldSelectHigh) return static_cast<std::uint8_t>(count_bits_ >> 8);
+  if (selected_ == kFieldSelectLow) return static_cast<std::uint8_t>(count_bits_ & 0xFF);
+  return 0xFF;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The integrating field converter behind ports 0x304 (control) and 0x300 (data): while its
+// gate window is open it averages the probe's field; the reading, with the converter's
+// noise, is a 16-bit sign-magnitude count whose sign bit is inverted (bit 15 set =
+// positive), held at 32767 with the overflow flag beyond full scale. Left out: the probe's
+// offset and temperature drift, and a count that would change while it is being read.
+#include <cstdint>
+
+#include "instrument/sim/bench_config.h"
+#include "instrument/sim/magnet.h"
+#include "instrument/sim/noise_source.h"
+
+class FieldConverter {
+ public:
+  FieldConverter(const FieldConverterConfig& config, NoiseSource& noise);
+
+  // A new value on port 0x304:
+  //   2  window closed, count cleared      3 after 2  window open
+  //   9  window closed, status on 0x300    1  high byte on 0x300    3 after 1  low byte
+  void set_control(std::int64_t now_ns, std::uint8_t value, const Magnet& magnet);
+  // Takes the field into the window's average up to now; called before the magnet's drive
+  // changes, so each stretch of the window is integrated under its own drive.
+  void integrate_until(std::int64_t now_ns, const Magnet& magnet);
+  // The byte on port 0x300.
+  std::uint8_t data_byte() const;
+
+  bool window_open() const { return window_open_; }
+  // The last reading as the 16 bits of the count, and its overflow flag.
+  std::uint16_t count_bits() const { return count_bits_; }
+  bool overflow() const { return overflow_; }
+
+  // Status byte: bit 7 overflow, bit 0 a reading is held; the others read 0.
+  static constexpr std::uint8_t status_reading_held_bit = 0x01;
+
+ private:
+  void close_window(std::int64_t now_ns, const Magnet& magnet);
+
+  FieldConverterConfig config_;
+  NoiseSource& noise_;
+  std::uint8_t control_ = 0xFF;
+  std::uint8_t selected_ = 0xFF;  // what 0x300 shows: 9, 1 or 3 (low byte)
+  bool window_open_ = false;
+  std::int64_t window_start_ns_ = 0;
+  std::int64_t integrated_until_ns_ = 0;
+  double field_integral_mt_ns_ = 0;
+  bool reading_held_ = false;
+  std::uint16_t count_bits_ = 0x8000;  // positive zero
+  bool overflow_ = false;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The instrument's noise, from one seeded generator so that a simulated session is
+// reproducible. Normal deviates come from a table drawn once from the normal distribution
+// and then picked at random: a pick costs a few ns, where drawing each deviate afresh
+// would cost the ADC a quarter of its time in a fast-mode acquisition.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+class NoiseSource {
+ public:
+  explicit NoiseSource(std::uint64_t seed);
+  // A standard normal deviate (mean 0, standard deviation 1).
+  double normal() {
+    if (spare_picks_ == 0) {
+      picks_ = random_();
+      spare_picks_ = picks_per_draw;
+    }
+    const auto index = static_cast<std::size_t>(picks_ & (table_size - 1));
+    picks_ >>= pick_bits;
+    --spare_picks_;
+    return table_[index];
+  }
+
+ private:
+  static constexpr int pick_bits = 16;
+  static constexpr std::size_t table_size = std::size_t{1} << pick_bits;
+  static constexpr int picks_per_draw = 64 / pick_bits;
+
+  std::mt19937_64 random_;
+  std::vector<float> table_;
+  std::uint64_t picks_ = 0;
+  int spare_picks_ = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The program's Clock over simulated time: the time of day is a start time plus the
+// simulated seconds elapsed, so the program's pauses cost simulated time only.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "instrument/sim/sim_time.h"
+#include "platform/clock.h"
+
+class SimClock : public Clock {
+ public:
+  // Starts at the host's present local time of day and date.
+  explicit SimClock(SimTime& time);
+  // Starts at a given time of day (seconds after midnight) and date ("mm-dd-yyyy").
+  SimClock(SimTime& time, double start_time_of_day_s, std::string date_text);
+
+  // Start time of day + simulated seconds, wrapped at midnight.
+  double time_of_day_s() override;
+  std::string date_text() override { return date_text_; }
+  // Counts the bell and calls the bell callback, if one is set.
+  void bell() override;
+  // Advances simulated time (in realtime mode, waits for it).
+  void pause_s(double seconds) override;
+
+  int bell_count() const { return bell_count_; }
+  // The host's way to ring a real bell; empty for none.
+  void set_bell_callback(std::function<void()> ring) { ring_ = std::move(ring); }
+
+ private:
+  SimTime& time_;
+  double start_time_of_day_s_;
+  std::string date_text_;
+  int bell_count_ = 0;
+  std::function<void()> ring_;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Simulated time, an integer count of nanoseconds shared by the simulated instrument and the
+// simulated clock. Fast mode: time moves only when someone advances it, so a wait jumps
+// straight to the next event. Realtime mode: time is the steady clock's elapsed time since
+// construction times a speed factor, and advancing waits for the wall clock to get there.
+#include <chrono>
+#include <cstdint>
+
+class SimTime {
+ public:
+  // Fast mode, starting at 0.
+  SimTime() = default;
+  // Realtime mode: simulated ns = wall-clock ns elapsed since construction x speed_factor
+  // (> 0; 1 for a person at the keyboard).
+  static SimTime realtime(double speed_factor);
+
+  std::int64_t now_ns() const { return fast_ ? fast_now_ns_ : wall_now_ns(); }
+  // Fast: adds. Realtime: sleeps, then spins, until the wall clock reaches the new time.
+  void advance_by_ns(std::int64_t delta_ns) {
+    if (delta_ns <= 0) return;
+    if (fast_) {
+      fast_now_ns_ += delta_ns;
+    } else {
+      advance_to_ns(wall_now_ns() + delta_ns);
+    }
+  }
+  // As advance_by_ns; a time in the past leaves the time unchanged.
+  void advance_to_ns(std::int64_t target_ns);
+  bool fast() const { return fast_; }
+  double speed_factor() const { return speed_factor_; }
+
+ private:
+  std::int64_t wall_now_ns() const;
+
+  bool fast_ = true;
+  double speed_factor_ = 1;
+  std::int64_t fast_now_ns_ = 0;
+  std::chrono::steady_clock::time_point wall_start_{};
+};

@@ -1,0 +1,96 @@
+#pragma once
+// The simulated instrument behind PortIo: it answers exactly the accesses the I/O card and
+// the PC timer would get, in simulated time. Each access costs port_access_ns of simulated
+// time in fast mode, so every polling loop ends; a read of port 0x61 that would return the
+// same value as the read of 0x61 just before it jumps to the timer's next output edge, so a
+// pacer wait costs a few reads. In realtime mode every access happens at the wall clock's
+// simulated time. The bench operator's actions (mounting samples, the ATTENUATOR) are the
+// methods below the PortIo ones.
+#include <cstdint>
+#include <string>
+
+#include "instrument/port_io.h"
+#include "instrument/sim/bench.h"
+#include "instrument/sim/bench_config.h"
+#include "instrument/sim/field_converter.h"
+#include "instrument/sim/magnet.h"
+#include "instrument/sim/noise_source.h"
+#include "instrument/sim/pickup_adc.h"
+#include "instrument/sim/ppi8255.h"
+#include "instrument/sim/serial_dacs.h"
+#include "instrument/sim/sim_time.h"
+#include "instrument/sim/timer_channel.h"
+#include "instrument/sim/vibrator.h"
+
+class SimulatedInstrument : public PortIo {
+ public:
+  // The time of one port access on the ISA bus.
+  static constexpr std::int64_t port_access_ns = 1000;
+
+  SimulatedInstrument(SimTime& time, const BenchConfig& bench, std::uint64_t seed);
+
+  std::uint8_t read_port(std::uint16_t port) override;
+  void write_port(std::uint16_t port, std::uint8_t value) override;
+  void mask_interrupts() override { interrupts_masked_ = true; }
+  void unmask_interrupts() override { interrupts_masked_ = false; }
+
+  // The operator at the bench.
+  void mount_calibrator() { bench_.mount_calibrator(); }
+  void remove_sample() { bench_.remove_sample(); }
+  void mount_sample(const std::string& name, int holder_number) {
+    bench_.mount_sample(name, holder_number);
+  }
+  // False when the ATTENUATOR has no such position (1, 10, 100, 1000).
+  bool set_attenuator(float factor) { return bench_.set_attenuator(factor); }
+  // The magnet supply (the 'SET POWER' interlock); off, the DACs drive no current.
+  void set_magnet_supply(bool on);
+
+  // What the instrument is doing, for tests.
+  double field_mt() const;
+  double settled_field_mt() const { return magnet_.settled_field_mt(); }
+  int fine_dac_count() const { return dacs_.fine_count(); }
+  std::uint16_t main_dac_code() const { return dacs_.main_code(); }
+  int main_dac_polarity() const { return dacs_.polarity(); }
+  // The true moment on the arm at the present field (this applies the field to it).
+  double true_moment_uam2();
+  double attenuator() const { return bench_.attenuator(); }
+  const std::string& arm_contents() const { return bench_.arm_contents(); }
+  bool interrupts_masked() const { return interrupts_masked_; }
+  double arm_position_codes() const;
+  const SimTime& time() const { return time_; }
+
+ private:
+  std::int64_t access_time_ns();
+  std::uint8_t read_system_control(std::int64_t now_ns);
+  std::uint8_t system_control_value(std::int64_t now_ns) const;
+  // Pass the PPIs' outputs on to the instrument when they changed.
+  void sync_vibrator_drive(std::int64_t now_ns);
+  void sync_field_control(std::int64_t now_ns);
+  void sync_converter_control(std::int64_t now_ns);
+  void sync_serial_lines(std::int64_t now_ns);
+  // The DACs' outputs changed: the converter and the sample see the field up to now first.
+  void drive_magnet(std::int64_t now_ns);
+
+  SimTime& time_;
+  NoiseSource noise_;
+  TimerChannel2 timer_;
+  Ppi8255 ppi1_;
+  Ppi8255 ppi2_;
+  SerialDacs dacs_;
+  Magnet magnet_;
+  FieldConverter field_converter_;
+  Vibrator vibrator_;
+  PickupAdc pickup_;
+  Bench bench_;
+
+  std::uint8_t system_control_latch_ = 0;
+  bool interrupts_masked_ = false;
+  // The last read was of port 0x61, and what it returned.
+  bool last_access_read_0x61_ = false;
+  std::uint8_t last_0x61_value_ = 0;
+  // The PPIs' outputs as the instrument last saw them; inputs float high.
+  std::uint8_t drive_lines_ = 0xFF;
+  std::uint8_t field_control_lines_ = 0xFF;
+  std::uint8_t converter_control_lines_ = 0xFF;
+  std::uint8_t serial_lines_ = 0xFF;
+};

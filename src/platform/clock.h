@@ -1,0 +1,16 @@
+#pragma once
+// Time as the program sees it: the time of day, the date, the bell and the pauses. On the
+// real instrument it is the wall clock; with the simulated instrument it is simulated time.
+#include <string>
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since midnight.
+  virtual double time_of_day_s() = 0;
+  // The system date as ten characters "mm-dd-yyyy".
+  virtual std::string date_text() = 0;
+  virtual void bell() = 0;
+  // Busy pause of the program, measured on the time of day from now.
+  virtual void pause_s(double seconds) = 0;
+};

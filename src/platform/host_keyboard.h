@@ -1,0 +1,33 @@
+#pragma once
+// The keyboard of the host program: first the keys of the key file, then the keys the
+// front-end delivers. A plain key of the file is typed when the program next waits for a
+// key; a key marked "ahead" is already in the keyboard buffer once the key before it has
+// been taken, so the next look of any kind takes it. Every wait and look is a safe point
+// for a stop request.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/key_queue.h"
+#include "platform/key_script.h"
+#include "platform/keyboard.h"
+
+class HostKeyboard : public Keyboard {
+ public:
+  // Without live keys (headless), a wait after the file's keys have run out ends the run
+  // with ProgramExit{3}.
+  HostKeyboard(std::vector<ScriptKey> script, KeyQueue* live);
+
+  std::string wait_key(KeyWait why) override;
+  std::string look_key() override;
+
+ private:
+  std::string take_buffered();
+  std::string take_script_key();
+  // Moves the next key of the file into the buffer when it is typed ahead.
+  void promote_ahead_key();
+
+  std::deque<ScriptKey> script_;
+  std::deque<std::string> buffer_;
+  KeyQueue* live_;
+};

@@ -1,0 +1,145 @@
+#include "platform/host_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kMaxRealtimeFactor = 1e6;
+
+[[noreturn]] void fail(const std::string& message) {
+  throw OptionError{message + " (see vsm --help)"};
+}
+
+DisplayMode parse_display(const std::string& value) {
+  if (value == "window") return DisplayMode::window;
+  if (value == "terminal") return DisplayMode::terminal;
+  if (value == "headless") return DisplayMode::headless;
+  fail("--display takes window, terminal or headless, not '" + value + "'");
+}
+
+InstrumentKind parse_instrument(const std::string& value) {
+  if (value == "sim") return InstrumentKind::sim;
+  if (value == "ports") return InstrumentKind::ports;
+  fail("--instrument takes sim or ports, not '" + value + "'");
+}
+
+SpeedSetting parse_speed(const std::string& value) {
+  if (value == "fast") return {true, 1};
+  if (value == "realtime") return {false, 1};
+  double factor = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, factor);
+  if (value.empty() || error != std::errc{} || stop != end || !std::isfinite(factor) ||
+      factor <= 0 || factor > kMaxRealtimeFactor)
+    fail("--speed takes fast, realtime or a factor above 0 (2 = twice the wall clock), not '" +
+         value + "'");
+  return {false, factor};
+}
+
+std::uint64_t parse_seed(const std::string& value) {
+  std::uint64_t seed = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, seed);
+  if (value.empty() || error != std::errc{} || stop != end)
+    fail("--seed takes a whole number from 0 to 18446744073709551615, not '" + value + "'");
+  return seed;
+}
+
+}  // namespace
+
+HostOptions parse_host_options(const std::vector<std::string>& args) {
+  HostOptions options;
+  bool sim_only_option = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+    }
+    if (name == "--help" || name == "-h") {
+      if (value) fail("--help takes no value");
+      options.help = true;
+      continue;
+    }
+    if (!name.starts_with("--")) fail("unexpected argument '" + name + "'");
+    const auto take_value = [&]() -> std::string {
+      if (value) return *value;
+      if (i + 1 >= args.size()) fail(name + " needs a value");
+      return args[++i];
+    };
+    const auto take_path = [&]() {
+      std::string path = take_value();
+      if (path.empty()) fail(name + " needs a file name");
+      return path;
+    };
+    if (name == "--display") {
+      options.display = parse_display(take_value());
+    } else if (name == "--keys") {
+      options.keys_path = take_path();
+    } else if (name == "--screenshot") {
+      options.screenshot_path = take_path();
+    } else if (name == "--screen-log") {
+      options.screen_log_path = take_path();
+    } else if (name == "--instrument") {
+      options.instrument = parse_instrument(take_value());
+    } else if (name == "--speed") {
+      options.speed = parse_speed(take_value());
+      sim_only_option = true;
+    } else if (name == "--bench") {
+      options.bench_path = take_path();
+      sim_only_option = true;
+    } else if (name == "--seed") {
+      options.seed = parse_seed(take_value());
+      sim_only_option = true;
+    } else if (name == "--trace") {
+      options.trace_path = take_path();
+    } else {
+      fail("unknown option '" + name + "'");
+    }
+  }
+  if (sim_only_option && options.instrument == InstrumentKind::ports)
+    fail(
+        "--speed, --bench and --seed apply to the simulated instrument, not to --instrument ports");
+  return options;
+}
+
+DisplayMode choose_display(const HostOptions& options, const DisplayProbe& probe) {
+  if (options.display) return *options.display;
+  if (probe.window_available) return DisplayMode::window;
+  if (probe.stdin_is_tty && probe.stdout_is_tty) return DisplayMode::terminal;
+  return DisplayMode::headless;
+}
+
+SpeedSetting choose_speed(const HostOptions& options, DisplayMode display) {
+  if (options.speed) return *options.speed;
+  return display == DisplayMode::headless ? SpeedSetting{true, 1} : SpeedSetting{false, 1};
+}
+
+std::string host_usage() {
+  return R"(Usage: vsm [options]
+Control program of the vibrating sample magnetometer. It reads VSM.INI from the current
+directory and writes the Collection files there.
+
+  --display window|terminal|headless
+                       where the screen is shown (default: a window when a display is
+                       available, else the terminal when run in one, else headless)
+  --keys FILE          the operator's keys, typed before any key from the keyboard
+  --screenshot FILE    write the screen as PNG when the program ends
+  --screen-log FILE    append the text screen each time the program waits for an answer
+  --instrument sim|ports
+                       the simulated instrument (default) or the I/O card's real ports
+  --speed fast|realtime|FACTOR
+                       simulated time: jump to the next event, follow the wall clock, or
+                       run FACTOR times as fast (default: realtime, fast when headless)
+  --bench FILE         the samples on the simulated bench (default: the built-in bench)
+  --seed N             seed of the simulated noise (default: the bench file's, else 1)
+  --trace FILE         write every port access with its time
+  --help               show this text
+
+Exit status: 0 after "F", 1 after a file error, 2 for a bad command line or key file,
+3 when stopped from outside (window closed, Ctrl-C, SIGTERM, keys run out headless).
+)";
+}

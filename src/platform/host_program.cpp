@@ -1,0 +1,235 @@
+#include "platform/host_program.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "display/font.h"
+#include "display/png_writer.h"
+#include "display/screen.h"
+#include "instrument/port_trace.h"
+#include "instrument/real_ports.h"
+#include "instrument/sim/bench_config.h"
+#include "instrument/sim/bench_operator.h"
+#include "instrument/sim/sim_clock.h"
+#include "instrument/sim/sim_time.h"
+#include "instrument/sim/simulated_instrument.h"
+#include "platform/host_keyboard.h"
+#include "platform/host_options.h"
+#include "platform/key_queue.h"
+#include "platform/key_script.h"
+#include "platform/operator_keyboard.h"
+#include "platform/program_exit.h"
+#include "platform/run_guard.h"
+#include "platform/screen_log.h"
+#include "platform/stop_request.h"
+#include "platform/stoppable_clock.h"
+#include "platform/stoppable_ports.h"
+#include "platform/system_clock.h"
+#include "platform/terminal_front_end.h"
+#include "platform/window_front_end.h"
+#include "runcontrol/context.h"
+#include "runcontrol/run_sequence.h"
+#include "runcontrol/run_state.h"
+
+namespace {
+
+constexpr int kStatusFailure = 1;
+constexpr int kStatusUsage = 2;
+constexpr int kStatusStopped = 3;
+constexpr std::uint64_t kDefaultSeed = 1;
+constexpr double kSecondsPerNs = 1e-9;
+
+void report(const std::string& message) {
+  std::cerr << "vsm: " << message << '\n';
+}
+
+// What the program's thread needs, prepared and checked on the main thread.
+struct HostSetup {
+  HostOptions options;
+  DisplayMode display = DisplayMode::headless;
+  SpeedSetting speed;
+  std::vector<ScriptKey> keys;
+  BenchConfig bench;
+  std::uint64_t seed = kDefaultSeed;
+  std::ofstream trace;       // open when tracing
+  std::ofstream screen_log;  // open when logging
+};
+
+void whole_program(Context& ctx) {
+  start_up(ctx);
+  run_program(ctx);
+}
+
+// The run over an instrument and its clock: the port trace, the safe points for a stop
+// request, the screen log, and the guard that zeroes the DACs however the run ends.
+RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo& instrument,
+                    Clock& clock, std::function<double()> now_s) {
+  std::optional<TracingPorts> tracing;
+  PortIo* ports = &instrument;
+  if (setup.trace.is_open()) ports = &tracing.emplace(instrument, setup.trace, std::move(now_s));
+  StoppablePorts stoppable_ports(*ports);
+  StoppableClock stoppable_clock(clock);
+  std::optional<ScreenLogKeyboard> logging;
+  Keyboard* keys = &keyboard;
+  if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
+  RunState state;
+  Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
+  return run_guarded(ctx, whole_program);
+}
+
+RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
+  SimTime time = setup.speed.fast ? SimTime() : SimTime::realtime(setup.speed.realtime_factor);
+  SimulatedInstrument instrument(time, setup.bench, setup.seed);
+  BenchOperator bench_operator(instrument);
+  SimClock clock(time);
+  if (setup.display != DisplayMode::headless) clock.set_bell_callback(ring_terminal_bell);
+  OperatorKeyboard operator_keyboard(
+      keyboard, screen,
+      [&](const std::string& prompt, const std::string& key) {
+        bench_operator.key_taken(prompt, key);
+      },
+      [&](const std::string& prompt, const std::string& line) {
+        bench_operator.line_entered(prompt, line);
+      });
+  return run_over(setup, screen, operator_keyboard, instrument, clock,
+                  [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; });
+}
+
+// Port access belongs to the thread that opened it: this runs on the program's thread.
+RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
+  std::string error;
+  const std::unique_ptr<PortIo> ports = open_real_ports(error);
+  if (!ports) return {kStatusFailure, "cannot reach the I/O card: " + error};
+  SystemClock clock;
+  return run_over(setup, screen, keyboard, *ports, clock,
+                  [&clock] { return clock.time_of_day_s(); });
+}
+
+RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) {
+  try {
+    HostKeyboard keyboard(std::move(setup.keys),
+                          setup.display == DisplayMode::headless ? nullptr : &live);
+    return setup.options.instrument == InstrumentKind::sim
+               ? run_simulated(setup, screen, keyboard)
+               : run_on_real_ports(setup, screen, keyboard);
+  } catch (const std::exception& e) {
+    return {kStatusFailure, e.what()};
+  } catch (const FileError& e) {
+    return {kStatusFailure, e.message};
+  }
+}
+
+bool open_output(std::ofstream& out, const std::string& path, const char* what) {
+  if (path.empty()) return true;
+  out.open(path, std::ios::binary | std::ios::trunc);
+  if (!out) report("cannot create the " + std::string(what) + " " + path);
+  return static_cast<bool>(out);
+}
+
+// Reads and checks everything the command line names; false (after a message) when the
+// run cannot start.
+bool prepare(HostSetup& setup, int argc, char** argv) {
+  setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+  const HostOptions& options = setup.options;
+  if (options.help) return true;
+  if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
+  if (options.instrument == InstrumentKind::sim) {
+    setup.bench =
+        options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
+    setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
+  }
+  const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
+  DisplayProbe probe{false, stdin_tty, stdout_tty};
+  if (!options.display) probe.window_available = init_window_video();
+  setup.display = choose_display(options, probe);
+  if (setup.display == DisplayMode::terminal && !(stdin_tty && stdout_tty)) {
+    report("--display terminal needs a terminal on stdin and stdout");
+    return false;
+  }
+  setup.speed = choose_speed(options, setup.display);
+  return open_output(setup.trace, options.trace_path, "trace file") &&
+         open_output(setup.screen_log, options.screen_log_path, "screen log");
+}
+
+std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen,
+                                         KeyQueue& live) {
+  if (display == DisplayMode::window) return std::make_unique<WindowFrontEnd>(screen, live);
+  if (display == DisplayMode::terminal) return std::make_unique<TerminalFrontEnd>(screen, live);
+  return nullptr;
+}
+
+}  // namespace
+
+int run_host_program(int argc, char** argv) {
+  HostSetup setup;
+  try {
+    if (!prepare(setup, argc, argv)) return kStatusUsage;
+  } catch (const OptionError& e) {
+    report(e.message);
+    return kStatusUsage;
+  } catch (const KeyScriptError& e) {
+    report(e.message);
+    return kStatusUsage;
+  } catch (const FileError& e) {  // the bench file
+    report(e.message);
+    return kStatusUsage;
+  }
+  if (setup.options.help) {
+    std::cout << host_usage();
+    return 0;
+  }
+
+  std::optional<Font> font;
+  try {
+    font.emplace(Font::load(Font::default_path()));
+  } catch (const FileError& e) {
+    report(e.message);
+    return kStatusFailure;
+  }
+  Screen screen(*font);
+  KeyQueue live;
+  std::unique_ptr<FrontEnd> front_end;
+  try {
+    front_end = open_front_end(setup.display, screen, live);
+  } catch (const std::exception& e) {
+    report(e.what());
+    return kStatusFailure;
+  }
+
+  install_stop_signal_handlers();
+  RunOutcome outcome;
+  std::atomic<bool> done{false};
+  std::thread program_thread([&] {
+    outcome = run_program_thread(setup, screen, live);
+    done.store(true);
+  });
+  if (front_end) front_end->run(done);
+  program_thread.join();
+  front_end.reset();  // the terminal is itself again before any message
+
+  if (!setup.options.screenshot_path.empty()) {
+    try {
+      write_png(screen, setup.options.screenshot_path);
+    } catch (const FileError& e) {
+      report(e.message);
+      if (outcome.status == 0) outcome.status = kStatusFailure;
+    }
+  }
+  if (setup.trace.is_open() && !setup.trace.flush()) {
+    report("writing the trace file failed");
+    if (outcome.status == 0) outcome.status = kStatusFailure;
+  }
+  if (outcome.status == kStatusStopped)
+    report(stop_requested() ? "stopped; both field DACs were set to 0"
+                            : "no keys left for the program; both field DACs were set to 0");
+  else if (outcome.status != 0 && !outcome.message.empty())
+    report(outcome.message);
+  return outcome.status;
+}

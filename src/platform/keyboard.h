@@ -1,0 +1,18 @@
+#pragma once
+// The operator's keyboard as the program sees it: keys without echo, one byte each, or two
+// for an extended key (0x00 followed by the PC scan code, e.g. "\0H" for the Up arrow).
+// Line editing and echo are the dialogue's job (runcontrol/keyboard_helpers.h).
+#include <string>
+
+// Why the program waits: front-ends log the screen when a question or a line starts.
+enum class KeyWait { question, line_start, line_continue };
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Blocks until a key is available and takes it.
+  virtual std::string wait_key(KeyWait why) = 0;
+  // One look without waiting (the abort check at the end of a point): the waiting key,
+  // taken, or empty when there is none.
+  virtual std::string look_key() = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Tells an observer what the operator answered at which prompt: the simulated bench's
+// operator mounts and removes samples when certain questions are confirmed. The prompt is
+// text row 30 as it stood when the wait began; a line is reported at its Enter, with
+// Backspace applied.
+#include <functional>
+#include <string>
+
+#include "platform/keyboard.h"
+
+class Screen;
+
+class OperatorKeyboard : public Keyboard {
+ public:
+  using KeyTaken = std::function<void(const std::string& prompt_row, const std::string& key)>;
+  using LineEntered = std::function<void(const std::string& prompt_row, const std::string& line)>;
+
+  OperatorKeyboard(Keyboard& inner, const Screen& screen, KeyTaken key_taken,
+                   LineEntered line_entered);
+
+  std::string wait_key(KeyWait why) override;
+  std::string look_key() override { return inner_.look_key(); }
+
+ private:
+  Keyboard& inner_;
+  const Screen& screen_;
+  KeyTaken key_taken_;
+  LineEntered line_entered_;
+  std::string line_prompt_;
+  std::string line_;
+};

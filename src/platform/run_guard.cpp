@@ -1,0 +1,59 @@
+#include "platform/run_guard.h"
+
+#include <exception>
+
+#include "display/prompt_line.h"
+#include "display/screen.h"
+#include "instrument/field_output.h"
+#include "platform/program_exit.h"
+#include "platform/stop_request.h"
+#include "runcontrol/context.h"
+
+namespace {
+
+constexpr std::string_view kReturnToSystem = ". Hit any key to return to system";
+
+// The error and the request for a key on the one PromptLine; a long message is cut so the
+// request always shows.
+void report_file_error(Context& ctx, const std::string& message) {
+  const std::size_t room = static_cast<std::size_t>(Screen::kColumns) - kReturnToSystem.size();
+  show_prompt(ctx.screen, message.substr(0, room) + std::string(kReturnToSystem));
+  try {
+    ctx.keyboard.wait_key(KeyWait::question);
+  } catch (const ProgramExit&) {
+    // No key will come (keys run out, window closed): the program ends all the same.
+  }
+}
+
+}  // namespace
+
+void zero_field_dacs(Context& ctx) {
+  const StopShield shield;
+  write_fine_dac(ctx, 0);
+  write_main_dac(ctx, 0);
+}
+
+RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program) {
+  RunOutcome outcome;
+  bool file_error = false;
+  try {
+    program(ctx);
+    return outcome;
+  } catch (const ProgramExit& e) {
+    if (e.status == 0) return outcome;
+    outcome.status = e.status;
+  } catch (const FileError& e) {
+    outcome = {1, e.message};
+    file_error = true;
+  } catch (const std::exception& e) {
+    outcome = {1, e.what()};
+  }
+  try {
+    zero_field_dacs(ctx);
+  } catch (const std::exception& e) {
+    return {1, outcome.message + (outcome.message.empty() ? "" : "; ") +
+                   "zeroing the field DACs failed: " + e.what()};
+  }
+  if (file_error) report_file_error(ctx, outcome.message);
+  return outcome;
+}

@@ -1,0 +1,21 @@
+#include "platform/screen_log.h"
+
+#include "display/screen.h"
+#include "platform/utf8_text.h"
+
+std::string screen_log_entry(const Screen& screen) {
+  std::string entry = "--- screen\n";
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    entry += cp437_to_utf8(screen.row_text(row));
+    entry += '\n';
+  }
+  return entry;
+}
+
+std::string ScreenLogKeyboard::wait_key(KeyWait why) {
+  if (why == KeyWait::question || why == KeyWait::line_start) {
+    log_ << screen_log_entry(screen_);
+    log_.flush();
+  }
+  return inner_.wait_key(why);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The screen log (--screen-log): whenever the program starts waiting for an answer (a key
+// at a question, or the first key of a line), the 30 rows of the text grid as UTF-8, after
+// a line "--- screen". Trailing blanks are kept, so every row is 80 characters.
+#include <ostream>
+#include <string>
+
+#include "platform/keyboard.h"
+
+class Screen;
+
+// One entry of the log: "--- screen\n" and the 30 rows, each ended by "\n".
+std::string screen_log_entry(const Screen& screen);
+
+class ScreenLogKeyboard : public Keyboard {
+ public:
+  ScreenLogKeyboard(Keyboard& inner, const Screen& screen, std::ostream& log)
+      : inner_(inner), screen_(screen), log_(log) {}
+
+  std::string wait_key(KeyWait why) override;
+  std::string look_key() override { return inner_.look_key(); }
+
+ private:
+  Keyboard& inner_;
+  const Screen& screen_;
+  std::ostream& log_;
+};

@@ -1,0 +1,9 @@
+#include "platform/stoppable_clock.h"
+
+#include "platform/stop_request.h"
+
+void StoppableClock::pause_s(double seconds) {
+  check_stop();
+  inner_.pause_s(seconds);
+  check_stop();
+}

@@ -1,0 +1,8 @@
+#include "platform/stoppable_ports.h"
+
+#include "platform/stop_request.h"
+
+void StoppablePorts::unmask_interrupts() {
+  inner_.unmask_interrupts();
+  check_stop();
+}

@@ -1,0 +1,135 @@
+#include "runcontrol/item_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "numeric/numeric_value.h"
+#include "platform/program_exit.h"
+#include "runcontrol/file_errors.h"
+
+namespace {
+// DOS editors end a text file with Ctrl-Z; nothing after it belongs to the file.
+constexpr char kEndOfFileMark = '\x1a';
+constexpr char kQuote = '"';
+constexpr char kComma = ',';
+constexpr char kBlank = ' ';
+
+bool is_line_end(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// A line end is CR LF as the program writes it; a lone CR or LF (a file edited elsewhere)
+// counts as one too.
+std::size_t line_end_length(const std::string& text, std::size_t at) {
+  if (at >= text.size() || !is_line_end(text[at])) return 0;
+  if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') return 2;
+  return 1;
+}
+
+void skip_blanks(const std::string& text, std::size_t& at) {
+  while (at < text.size() && text[at] == kBlank) ++at;
+}
+
+// After an item: blanks, then one comma or one line end.
+void finish_item(const std::string& text, std::size_t& at) {
+  skip_blanks(text, at);
+  if (at < text.size() && text[at] == kComma)
+    ++at;
+  else
+    at += line_end_length(text, at);
+}
+
+// Advances to the first character for which stop() holds, or to the end.
+template <typename Stop>
+std::string take_until(const std::string& text, std::size_t& at, Stop stop) {
+  const std::size_t start = at;
+  while (at < text.size() && !stop(text[at])) ++at;
+  return text.substr(start, at - start);
+}
+
+FileError past_end() {
+  return FileError{"Input past end of file"};
+}
+
+std::string read_whole_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw file_error(errno, path);
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error_number = errno;
+      ::close(fd);
+      throw file_error(error_number, path);
+    }
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return contents;
+}
+}  // namespace
+
+ItemReader::ItemReader(std::string contents) : contents_(std::move(contents)) {
+  if (const auto mark = contents_.find(kEndOfFileMark); mark != std::string::npos)
+    contents_.resize(mark);
+}
+
+ItemReader ItemReader::open(const std::string& path) {
+  return ItemReader(read_whole_file(path));
+}
+
+bool ItemReader::at_end() const {
+  return position_ >= contents_.size();
+}
+
+std::string ItemReader::read_text() {
+  if (at_end()) throw past_end();
+  skip_blanks(contents_, position_);
+  std::string item;
+  if (!at_end() && contents_[position_] == kQuote) {
+    // A quoted item ends at the next quotation mark; an unclosed one at the line end.
+    ++position_;
+    item = take_until(contents_, position_, [](char c) { return c == kQuote || is_line_end(c); });
+    if (!at_end() && contents_[position_] == kQuote) ++position_;
+  } else {
+    item = take_until(contents_, position_, [](char c) { return c == kComma || is_line_end(c); });
+  }
+  finish_item(contents_, position_);
+  return item;
+}
+
+float ItemReader::read_number() {
+  if (at_end()) throw past_end();
+  skip_blanks(contents_, position_);
+  if (!at_end() && contents_[position_] == kQuote) return numeric_value(read_text());
+  const std::string item = take_until(
+      contents_, position_, [](char c) { return c == kComma || c == kBlank || is_line_end(c); });
+  finish_item(contents_, position_);
+  return numeric_value(item);
+}
+
+std::string ItemReader::read_rest_of_line() {
+  if (at_end()) throw past_end();
+  std::string rest = take_until(contents_, position_, is_line_end);
+  position_ += line_end_length(contents_, position_);
+  return rest;
+}
+
+int ItemReader::line_number() const {
+  int line = 1;
+  for (std::size_t at = 0; at < position_;) {
+    if (const std::size_t end = line_end_length(contents_, at); end > 0) {
+      ++line;
+      at += end;
+    } else {
+      ++at;
+    }
+  }
+  return line;
+}

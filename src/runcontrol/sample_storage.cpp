@@ -1,0 +1,63 @@
+#include "runcontrol/sample_storage.h"
+
+#include <string>
+
+#include "cycle/collection_file.h"
+#include "display/prompt_line.h"
+#include "display/screen.h"
+#include "display/status_panel.h"
+#include "platform/program_exit.h"
+#include "runcontrol/collection_name.h"
+#include "runcontrol/context.h"
+#include "runcontrol/keyboard_helpers.h"
+
+namespace {
+// The error message is cut so that the question leaves room for a file name.
+constexpr std::size_t kMaxMessageChars = 24;
+
+// dd/mm/yyyy from the system date mm-dd-yyyy.
+std::string record_date(const std::string& system_date) {
+  const std::string date = (system_date + "          ").substr(0, 10);
+  return date.substr(3, 2) + "/" + date.substr(0, 2) + "/" + date.substr(6, 4);
+}
+
+std::string fitted(std::string text) {
+  if (text.size() > static_cast<std::size_t>(Screen::kColumns)) text.resize(Screen::kColumns);
+  return text;
+}
+
+// Asks for the file to try next after a failed write; Enter keeps the same one.
+std::string ask_other_file(Context& ctx, const std::string& message, const std::string& file) {
+  const std::string question =
+      "Erro (" + message.substr(0, kMaxMessageChars) + "). Outro arquivo (<CR> repete)";
+  std::string answer;
+  do {
+    clear_prompt_line(ctx.screen);
+    answer = input_line(ctx, question);
+  } while (answer.find('"') != std::string::npos);
+  return answer.empty() ? file : collection_file_name_from(answer);
+}
+}  // namespace
+
+// The Sample is written whole to the Collection file. A file that cannot be written is
+// left as it was, and the operator names another one (or retries the same) until the
+// record is stored: a measured Sample is never dropped.
+void save_sample(Context& ctx) {
+  RunState& state = ctx.state;
+  const std::string record = sample_record(state, record_date(ctx.clock.date_text()));
+  std::string file = state.collection_file_name;
+  for (;;) {
+    show_prompt(ctx.screen,
+                fitted("Gravando amostra: " + state.sample_name + " no arquivo: " + file));
+    try {
+      append_record(file, record);
+      break;
+    } catch (const FileError& error) {
+      file = ask_other_file(ctx, error.message, file);
+    }
+  }
+  if (file != state.collection_file_name) {
+    state.collection_file_name = file;
+    show_collection_row(ctx.screen, file);
+  }
+}

@@ -1,0 +1,80 @@
+#include "platform/host_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/key_script.h"
+#include "platform/program_exit.h"
+#include "platform/stop_request.h"
+
+namespace {
+
+HostKeyboard headless(const std::string& text) {
+  return HostKeyboard(parse_key_script(text), nullptr);
+}
+
+int exit_status_of_wait(Keyboard& keyboard) {
+  try {
+    keyboard.wait_key(KeyWait::question);
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+  return -1;
+}
+
+TEST(HostKeyboard, PlainKeysAreTypedOnlyWhenTheProgramWaits) {
+  HostKeyboard keyboard = headless("ab");
+  EXPECT_EQ(keyboard.look_key(), "");
+  EXPECT_EQ(keyboard.wait_key(KeyWait::question), "a");
+  EXPECT_EQ(keyboard.look_key(), "");
+  EXPECT_EQ(keyboard.wait_key(KeyWait::line_start), "b");
+  EXPECT_EQ(exit_status_of_wait(keyboard), 3);  // headless, keys run out
+}
+
+TEST(HostKeyboard, AheadKeysEnterTheBufferWhenTheKeyBeforeIsTaken) {
+  // Three points each look once: the third look takes the A (the abort).
+  HostKeyboard points = headless("{Ahead}x{Ahead}x{Ahead}A");
+  EXPECT_EQ(points.look_key(), "x");
+  EXPECT_EQ(points.look_key(), "x");
+  EXPECT_EQ(points.look_key(), "A");
+  EXPECT_EQ(points.look_key(), "");
+
+  // The ahead key waits behind the plain key before it.
+  HostKeyboard after_plain = headless("a{Ahead}b{Up}");
+  EXPECT_EQ(after_plain.look_key(), "");
+  EXPECT_EQ(after_plain.wait_key(KeyWait::question), "a");
+  EXPECT_EQ(after_plain.look_key(), "b");
+  EXPECT_EQ(after_plain.look_key(), "");
+  EXPECT_EQ(after_plain.wait_key(KeyWait::question), std::string("\0H", 2));
+
+  // A wait takes a buffered key first.
+  HostKeyboard wait_first = headless("{Ahead}xy");
+  EXPECT_EQ(wait_first.wait_key(KeyWait::question), "x");
+  EXPECT_EQ(wait_first.wait_key(KeyWait::question), "y");
+}
+
+TEST(HostKeyboard, TheOperatorsKeysComeAfterTheWholeFile) {
+  KeyQueue live;
+  live.push("z");
+  HostKeyboard keyboard(parse_key_script("a"), &live);
+  EXPECT_EQ(keyboard.look_key(), "");  // the file still has a key
+  EXPECT_EQ(keyboard.wait_key(KeyWait::question), "a");
+  EXPECT_EQ(keyboard.look_key(), "z");
+  live.push("q");
+  EXPECT_EQ(keyboard.wait_key(KeyWait::question), "q");
+}
+
+TEST(HostKeyboard, AStopRequestEndsAWaitOrALook) {
+  KeyQueue live;
+  HostKeyboard keyboard({}, &live);
+  request_stop();
+  EXPECT_EQ(exit_status_of_wait(keyboard), 3);
+  EXPECT_THROW(keyboard.look_key(), ProgramExit);
+  {
+    const StopShield shield;
+    EXPECT_EQ(keyboard.look_key(), "");
+  }
+  clear_stop_request();
+  EXPECT_EQ(keyboard.look_key(), "");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "platform/host_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostOptions, ReadsEveryOption) {
+  const HostOptions o = parse_host_options(
+      {"--display", "headless", "--keys", "k.txt", "--screenshot=s.png", "--screen-log", "log",
+       "--speed", "2.5", "--bench", "b.ini", "--seed", "42", "--trace", "t.txt"});
+  EXPECT_EQ(o.display, DisplayMode::headless);
+  EXPECT_EQ(o.keys_path, "k.txt");
+  EXPECT_EQ(o.screenshot_path, "s.png");
+  EXPECT_EQ(o.screen_log_path, "log");
+  EXPECT_EQ(o.instrument, InstrumentKind::sim);
+  EXPECT_EQ(o.speed, (SpeedSetting{false, 2.5}));
+  EXPECT_EQ(o.bench_path, "b.ini");
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.trace_path, "t.txt");
+  EXPECT_FALSE(o.help);
+
+  EXPECT_EQ(parse_host_options({"--speed", "fast"}).speed, (SpeedSetting{true, 1}));
+  EXPECT_EQ(parse_host_options({"--speed=realtime"}).speed, (SpeedSetting{false, 1}));
+  EXPECT_EQ(parse_host_options({"--instrument", "ports"}).instrument, InstrumentKind::ports);
+  EXPECT_TRUE(parse_host_options({"--help"}).help);
+}
+
+TEST(HostOptions, DefaultsFollowWhatTheHostOffers) {
+  const HostOptions none = parse_host_options({});
+  EXPECT_EQ(none.instrument, InstrumentKind::sim);
+  EXPECT_EQ(none.seed, std::nullopt);
+  EXPECT_EQ(choose_display(none, {true, false, false}), DisplayMode::window);
+  EXPECT_EQ(choose_display(none, {false, true, true}), DisplayMode::terminal);
+  EXPECT_EQ(choose_display(none, {false, true, false}), DisplayMode::headless);
+  EXPECT_EQ(choose_display(none, {false, false, false}), DisplayMode::headless);
+  EXPECT_EQ(choose_display(parse_host_options({"--display", "terminal"}), {true, false, false}),
+            DisplayMode::terminal);
+
+  EXPECT_EQ(choose_speed(none, DisplayMode::window), (SpeedSetting{false, 1}));
+  EXPECT_EQ(choose_speed(none, DisplayMode::terminal), (SpeedSetting{false, 1}));
+  EXPECT_EQ(choose_speed(none, DisplayMode::headless), (SpeedSetting{true, 1}));
+  EXPECT_EQ(choose_speed(parse_host_options({"--speed", "realtime"}), DisplayMode::headless),
+            (SpeedSetting{false, 1}));
+}
+
+TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--colour"}, "unknown option '--colour'"},
+      {{"file.txt"}, "unexpected argument 'file.txt'"},
+      {{"--display", "tv"}, "--display takes window, terminal or headless, not 'tv'"},
+      {{"--display"}, "--display needs a value"},
+      {{"--keys"}, "--keys needs a value"},
+      {{"--keys="}, "--keys needs a file name"},
+      {{"--instrument", "card"}, "--instrument takes sim or ports, not 'card'"},
+      {{"--speed", "0"}, "--speed takes fast, realtime or a factor above 0"},
+      {{"--speed", "-2"}, "--speed takes fast, realtime or a factor above 0"},
+      {{"--speed", "2x"}, "--speed takes fast, realtime or a factor above 0"},
+      {{"--speed", "nan"}, "--speed takes fast, realtime or a factor above 0"},
+      {{"--seed", "-1"}, "--seed takes a whole number"},
+      {{"--seed", "99999999999999999999"}, "--seed takes a whole number"},
+      {{"--help=yes"}, "--help takes no value"},
+      {{"--instrument", "ports", "--speed", "fast"}, "--speed, --bench and --seed apply"},
+  };
+  for (const auto& [args, message] : cases) {
+    try {
+      parse_host_options(args);
+      ADD_FAILURE() << "accepted " << testing::PrintToString(args);
+    } catch (const OptionError& e) {
+      EXPECT_TRUE(e.message.starts_with(message)) << e.message;
+      EXPECT_TRUE(e.message.ends_with("(see vsm --help)")) << e.message;
+    }
+  }
+}
+
+}  // namespace

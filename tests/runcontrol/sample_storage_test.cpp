@@ -1,0 +1,75 @@
+#include "runcontrol/sample_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cycle/collection_file.h"
+#include "platform/program_exit.h"
+#include "scratch_directory.h"
+#include "support/test_context.h"
+
+namespace {
+std::string prompt(TestContext& t) {
+  const std::string text = t.ctx.screen.row_text(30);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+struct SaveSampleTest : ::testing::Test {
+  ScratchDirectory dir;
+  TestContext t;
+  SaveSampleTest() {
+    t.state.sample_name = "FE3O4";
+    t.state.sample_mass = 0.25f;
+    t.state.collection_file_name = "COLECAO1.VSM";
+    t.state.hysteresis_table.moment[1][0] = 1;
+    t.state.hysteresis_table.field[1][1] = 500;
+    t.state.hysteresis_table.moment[1][1] = 12.345f;
+    t.clock.date = "03-05-1996";
+  }
+};
+
+TEST_F(SaveSampleTest, AppendsTheRecordWithTheDateAsDayMonthYear) {
+  save_sample(t.ctx);
+  save_sample(t.ctx);
+  const std::string record = "\"AMO\",\"FE3O4\",.25,\"05/03/1996\"\r\n\"HIS\",500,0,12.35,0\r\n";
+  EXPECT_EQ(ScratchDirectory::read("COLECAO1.VSM"), record + record);
+  EXPECT_EQ(prompt(t), "Gravando amostra: FE3O4 no arquivo: COLECAO1.VSM");
+  EXPECT_EQ(t.ctx.screen.row_text(3).substr(0, 8), "        ");  // row 3 is not touched
+  EXPECT_TRUE(t.keyboard.waits.empty());
+}
+
+TEST_F(SaveSampleTest, AFailedWriteAsksForAnotherFileAndStoresTheSampleThere) {
+  ScratchDirectory::write("PLAIN", "keep");
+  t.state.collection_file_name = "PLAIN/X.VSM";
+  t.keyboard.type("\r");  // the same name again
+  EXPECT_THROW(save_sample(t.ctx), ProgramExit);
+  EXPECT_EQ(prompt(t), "Erro (Path not found). Outro arquivo (<CR> repete)?");
+
+  t.keyboard.type("\rsegundo\r");
+  save_sample(t.ctx);
+  EXPECT_EQ(ScratchDirectory::read("PLAIN"), "keep");
+  EXPECT_EQ(ScratchDirectory::read("SEGUNDO.VSM"), sample_record(t.state, "05/03/1996"));
+  EXPECT_EQ(t.state.collection_file_name, "SEGUNDO.VSM");
+  EXPECT_EQ(t.ctx.screen.row_text(3).substr(0, 27), "Colecao: SEGUNDO.VSM       ");
+  EXPECT_EQ(prompt(t), "Gravando amostra: FE3O4 no arquivo: SEGUNDO.VSM");
+}
+
+TEST_F(SaveSampleTest, ADirectoryAsTheFileIsRefusedAndNothingIsLost) {
+  std::filesystem::create_directory("DIR.VSM");
+  t.state.collection_file_name = "DIR.VSM";
+  t.keyboard.type("outro.vsm\r");
+  save_sample(t.ctx);
+  EXPECT_EQ(t.state.collection_file_name, "OUTRO.VSM");
+  EXPECT_EQ(ScratchDirectory::read("OUTRO.VSM"), sample_record(t.state, "05/03/1996"));
+  EXPECT_TRUE(std::filesystem::is_directory("DIR.VSM"));
+}
+
+TEST_F(SaveSampleTest, ALongNameIsCutToThePromptLine) {
+  t.state.sample_name = std::string(60, 'N');
+  save_sample(t.ctx);
+  EXPECT_EQ(prompt(t), "Gravando amostra: " + std::string(60, 'N') + " n");
+  const std::string start = "\"AMO\",\"" + std::string(60, 'N') + "\",.25,";
+  EXPECT_EQ(ScratchDirectory::read("COLECAO1.VSM").substr(0, start.size()), start);
+}
+}  // namespace
