@@ -73,6 +73,14 @@ const std::vector<KindKeys>& kind_keys() {
   return keys;
 }
 
+// A key or value in quotes, for messages.
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result += text;
+  result += '\'';
+  return result;
+}
+
 std::string_view trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -128,10 +136,10 @@ class BenchParser {
     const std::string_view key = trim(text.substr(0, equals));
     const std::string_view value = trim(without_comment(text.substr(equals + 1)));
     if (key.empty()) fail(number, "a value without a key");
-    if (value.empty()) fail(number, "'" + std::string(key) + "' has no value");
-    if (section_ == Section::none) fail(number, "'" + std::string(key) + "' before any [section]");
+    if (value.empty()) fail(number, quoted(key) + " has no value");
+    if (section_ == Section::none) fail(number, quoted(key) + " before any [section]");
     if (!given_.emplace(std::string(key), number).second) {
-      fail(number, "'" + std::string(key) + "' given twice in " + title_);
+      fail(number, quoted(key) + " given twice in " + title_);
     }
     set(number, key, value);
   }
@@ -148,7 +156,7 @@ class BenchParser {
     const std::string_view type = inside.substr(0, blank);
     const std::string_view argument =
         blank == std::string_view::npos ? std::string_view{} : trim(inside.substr(blank));
-    title_ = "[" + std::string(inside) + "]";
+    title_ = std::string("[").append(inside).append("]");
     section_line_ = number;
     given_.clear();
     parameters_ = SampleParameters{};
@@ -257,18 +265,19 @@ class BenchParser {
       if (keys.kind != parameters_.kind) continue;
       for (const std::string_view required : keys.required) {
         if (!given_.contains(std::string(required))) {
-          fail(section_line_, title_ + " needs '" + std::string(required) + "' for a " + kind);
+          fail(section_line_, title_ + " needs " + quoted(required) + " for a " + kind);
         }
       }
       for (const auto& [key, line] : given_) {
-        const auto takes = [&](const std::vector<std::string_view>& list) {
+        // The name is passed in: clang 14 cannot capture a structured binding.
+        const auto takes = [](const std::vector<std::string_view>& list, std::string_view name) {
           for (const std::string_view k : list) {
-            if (k == key) return true;
+            if (k == name) return true;
           }
           return false;
         };
-        if (key != "kind" && !takes(keys.required) && !takes(keys.optional)) {
-          fail(line, "'" + key + "' does not apply to a " + kind);
+        if (key != "kind" && !takes(keys.required, key) && !takes(keys.optional, key)) {
+          fail(line, quoted(key) + " does not apply to a " + kind);
         }
       }
     }
@@ -303,7 +312,7 @@ class BenchParser {
   }
 
   [[noreturn]] void unknown_key(int number, std::string_view key) const {
-    fail(number, "unknown key '" + std::string(key) + "' in " + title_);
+    fail(number, "unknown key " + quoted(key) + " in " + title_);
   }
 
   template <class Record, std::size_t N>
@@ -323,13 +332,13 @@ class BenchParser {
     double result = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
     if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(result)) {
-      fail(number, "'" + std::string(key) + "' needs a number, not '" + std::string(value) + "'");
+      fail(number, quoted(key) + " needs a number, not " + quoted(value));
     }
     if (bound == Bound::positive && !(result > 0)) {
-      fail(number, "'" + std::string(key) + "' must be above 0");
+      fail(number, quoted(key) + " must be above 0");
     }
     if (bound == Bound::non_negative && result < 0) {
-      fail(number, "'" + std::string(key) + "' must not be negative");
+      fail(number, quoted(key) + " must not be negative");
     }
     return result;
   }
@@ -340,8 +349,8 @@ class BenchParser {
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), result);
     if (error != std::errc() || end != value.data() + value.size() || result < low ||
         result > high) {
-      fail(number, "'" + std::string(key) + "' must be a whole number from " + std::to_string(low) +
-                       " to " + std::to_string(high));
+      fail(number, quoted(key) + " must be a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high));
     }
     return result;
   }
