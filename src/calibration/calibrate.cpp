@@ -56,7 +56,8 @@ void calibrate_fine_dac(Context& ctx) {
   show_segment_row(ctx.screen, 1);
   show_field_calibration_row(ctx.screen, field_positive, s.field_spread);
 
-  if (const auto fine = fine_dac_per_mt_from(field_negative, field_positive, kFineDacStep)) {
+  if (const auto fine =
+          fine_dac_per_mt_from(field_negative, field_positive, kFineDacStep, s.field_scale)) {
     s.fine_dac_per_mt = *fine;
   } else {
     report_failure(ctx, kFineDacFailed);
@@ -80,8 +81,8 @@ void calibrate_main_dac(Context& ctx) {
   write_main_dac(ctx, kMainDacLowStep);
   write_main_dac(ctx, 0);
 
-  if (const auto model =
-          main_dac_model_from(field_low, field_high, kMainDacLowStep, kMainDacHighStep)) {
+  if (const auto model = main_dac_model_from(field_low, field_high, kMainDacLowStep,
+                                             kMainDacHighStep, s.field_scale)) {
     s.main_dac_linear = model->linear;
     s.main_dac_quadratic = model->quadratic;
   } else {
@@ -91,6 +92,7 @@ void calibrate_main_dac(Context& ctx) {
 
 struct MomentReading {
   float moment;  // detector units x attenuation
+  float error;   // its standard error, the same units
   float field;   // mT, mean of the readings before and after
 };
 
@@ -118,7 +120,7 @@ MomentReading reference_moment(Context& ctx, float main_dac_count, int segment) 
   show_field_row(ctx.screen, s.field_mean, s.field_spread);
   show_moment_row(ctx.screen, static_cast<float>(static_cast<double>(moment) * s.moment_scale),
                   static_cast<float>(static_cast<double>(error) * s.moment_scale));
-  return {moment, s.field_mean};
+  return {moment, error, s.field_mean};
 }
 
 void calibrate_moment(Context& ctx) {
@@ -136,11 +138,14 @@ void calibrate_moment(Context& ctx) {
       static_cast<float>((static_cast<double>(positive.moment) - negative.moment) / 2);
   const auto half_field_change =
       static_cast<float>((static_cast<double>(positive.field) - negative.field) / 2);
+  const auto mean_error =
+      static_cast<float>((static_cast<double>(negative.error) + positive.error) / 2);
   if (const auto scale = moment_scale_from(s.reference_mass, s.reference_susceptibility,
-                                           half_field_change, half_moment_change)) {
+                                           half_field_change, half_moment_change, mean_error)) {
     s.moment_scale = *scale;
   } else {
-    // Without a signal the phase found is meaningless too: the previous one stays.
+    // A step lost in the noise is no signal, and the phase found with it is meaningless
+    // too: the previous one stays.
     s.reference_phase = previous_phase;
     report_failure(ctx, kMomentFailed);
   }

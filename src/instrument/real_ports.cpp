@@ -8,11 +8,9 @@
 
 #if VSM_HAVE_REAL_PORTS
 #include <grp.h>
+#include <pthread.h>
 #include <pwd.h>
-#include <sched.h>
 #include <sys/io.h>
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +18,7 @@
 #include <cstring>
 
 #include "instrument/port_map.h"
+#include "instrument/realtime_scheduling.h"
 
 namespace {
 
@@ -34,11 +33,6 @@ constexpr PortRange kPortRanges[] = {
     {io_port::kTimerChannel2, 2, "0x42-0x43 (timer)"},
     {io_port::kSystemControl, 1, "0x61 (system control)"},
 };
-
-// Stack that the deepest call chain of the program may use, touched once so that no page
-// fault can happen inside a converter sequence.
-constexpr std::size_t kPrefaultStackBytes = 512 * 1024;
-constexpr std::size_t kPageBytes = 4096;
 
 class RealPorts : public PortIo {
  public:
@@ -56,12 +50,6 @@ std::string system_error(const char* what) {
 
 void release_ports() {
   for (const PortRange& range : kPortRanges) ioperm(range.first, range.count, 0);
-}
-
-__attribute__((noinline)) void prefault_stack() {
-  volatile unsigned char stack[kPrefaultStackBytes];
-  for (std::size_t i = 0; i < kPrefaultStackBytes; i += kPageBytes) stack[i] = 0;
-  static_cast<void>(stack[0]);  // the volatile read keeps the writes
 }
 
 // The numeric id in an environment variable, or fallback when it is absent or malformed.
@@ -110,31 +98,18 @@ bool drop_privileges(std::string& error_message) {
   return true;
 }
 
+// FIFO scheduling of this thread, then all memory locked (the limit on locked memory is
+// lifted while root still may).
 bool take_processor(std::string& error_message) {
-  sched_param param{};
-  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-  if (sched_setscheduler(0, SCHED_FIFO, &param) != 0) {
-    error_message = system_error("real-time scheduling (SCHED_FIFO)");
-    return false;
-  }
-  // Once root is given up, the memory-lock limit applies to every later allocation
-  // (MCL_FUTURE): lift it while that is still allowed. Without the right to (a program
-  // given CAP_IPC_LOCK instead of root) the limit does not apply anyway.
-  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-  setrlimit(RLIMIT_MEMLOCK, &unlimited);
-  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0) {
-    error_message = system_error("locking memory (mlockall)");
-    return false;
-  }
-  prefault_stack();
-  return true;
+  error_message = realtime::use_fifo_scheduling(pthread_self());
+  if (error_message.empty()) error_message = realtime::lock_memory();
+  return error_message.empty();
 }
 
 // After a failure the program goes on without the card: give back what was taken.
 std::unique_ptr<PortIo> give_back(bool drop) {
-  munlockall();
-  const sched_param normal{};
-  sched_setscheduler(0, SCHED_OTHER, &normal);
+  realtime::unlock_memory();
+  realtime::use_normal_scheduling(pthread_self());
   release_ports();
   std::string ignored;
   if (drop) drop_privileges(ignored);

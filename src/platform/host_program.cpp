@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "instrument/real_ports.h"
 #include "instrument/sim/bench_config.h"
 #include "instrument/sim/bench_operator.h"
+#include "instrument/sim/edge_lateness_recorder.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
@@ -26,6 +28,7 @@
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
 #include "platform/program_exit.h"
+#include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
 #include "platform/stop_request.h"
@@ -60,6 +63,10 @@ struct HostSetup {
   std::uint64_t seed = kDefaultSeed;
   std::ofstream trace;       // open when tracing
   std::ofstream screen_log;  // open when logging
+  // Realtime simulation: where the simulator records how late the pacer's edges are seen,
+  // and how long before an edge its waits spin.
+  EdgeLatenessRecorder* pacer_recorder = nullptr;
+  std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
 };
 
 void whole_program(Context& ctx) {
@@ -86,7 +93,9 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
 
 RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
   SimTime time = setup.speed.fast ? SimTime() : SimTime::realtime(setup.speed.realtime_factor);
+  time.set_spin_window_ns(setup.spin_window_ns);
   SimulatedInstrument instrument(time, setup.bench, setup.seed);
+  instrument.set_edge_recorder(setup.pacer_recorder);
   BenchOperator bench_operator(instrument);
   SimClock clock(time);
   if (setup.display != DisplayMode::headless) clock.set_bell_callback(ring_terminal_bell);
@@ -195,24 +204,46 @@ int run_host_program(int argc, char** argv) {
   }
   Screen screen(*font);
   KeyQueue live;
+
+  // The program's thread waits for the front-end; in realtime simulation it is first put
+  // on time as the real ports are (before the window opens, so the window's own threads
+  // keep off its processor).
+  const bool realtime_simulation =
+      setup.options.instrument == InstrumentKind::sim && !setup.speed.fast;
+  std::unique_ptr<EdgeLatenessRecorder> pacer_recorder;
+  if (realtime_simulation) {
+    pacer_recorder = std::make_unique<EdgeLatenessRecorder>();
+    setup.pacer_recorder = pacer_recorder.get();
+  }
+  RunOutcome outcome;
+  std::atomic<bool> done{false};
+  std::promise<bool> go;
+  std::thread program_thread([&, started = go.get_future()]() mutable {
+    if (started.get()) outcome = run_program_thread(setup, screen, live);
+    done.store(true);
+  });
+  if (realtime_simulation) {
+    const RealtimeSetup realtime = set_up_realtime(program_thread.native_handle(), {});
+    setup.spin_window_ns = realtime.spin_window_ns;
+    for (const std::string& note : realtime.notes) report(note);
+  }
   std::unique_ptr<FrontEnd> front_end;
   try {
     front_end = open_front_end(setup.display, screen, live);
   } catch (const std::exception& e) {
+    go.set_value(false);
+    program_thread.join();
     report(e.what());
     return kStatusFailure;
   }
 
   install_stop_signal_handlers();
-  RunOutcome outcome;
-  std::atomic<bool> done{false};
-  std::thread program_thread([&] {
-    outcome = run_program_thread(setup, screen, live);
-    done.store(true);
-  });
+  go.set_value(true);
   if (front_end) front_end->run(done);
   program_thread.join();
   front_end.reset();  // the terminal is itself again before any message
+  if (pacer_recorder)
+    for (const std::string& line : pacer_timing_report(*pacer_recorder)) report(line);
 
   if (!setup.options.screenshot_path.empty()) {
     try {

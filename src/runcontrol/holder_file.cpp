@@ -3,12 +3,13 @@
 #include <string>
 
 #include "numeric/number_text.h"
+#include "runcontrol/collection_reader.h"
 #include "runcontrol/context.h"
 #include "runcontrol/item_reader.h"
-#include "runcontrol/upper_case.h"
 
 namespace {
 constexpr int kCurveCapacity = 60;  // positions 1..60 of each holder curve
+constexpr int kMoment = 2;          // of the values H, dH, M, dM
 
 // Appends a value to a holder curve. Values beyond the capacity are counted but not
 // stored: a count above 60 never fits a StepSequence, so the holder is refused.
@@ -20,8 +21,12 @@ void append_value(std::array<float, 61>& curve, float& count, float value) {
 }  // namespace
 
 void load_holder_curve(Context& ctx) {
+  ItemReader reader = ItemReader::open(ctx.state.holder_file_name);
+  load_holder_curve_from(ctx, reader);
+}
+
+void load_holder_curve_from(Context& ctx, ItemReader& reader) {
   RunState& state = ctx.state;
-  ItemReader reader = ItemReader::open(state.holder_file_name);
   state.holder_mass = 0;
   state.holder_hysteresis_count = 0;
   state.holder_remanence_count = 0;
@@ -30,26 +35,27 @@ void load_holder_curve(Context& ctx) {
   // HIS and REM lines belong to the most recent AMO line; before the first one they
   // belong to no holder.
   bool holder_lines = false;
-  while (!reader.at_end()) {
-    const std::string tag = upper_case(reader.read_text());
-    if (tag == "AMO") {
-      const std::string name = reader.read_text();
-      const float mass = reader.read_number();
-      reader.read_text();  // the date
-      holder_lines = name.find(holder_text) != std::string::npos;
-      if (holder_lines) state.holder_mass = mass;
-    } else if (tag == "HIS" || tag == "REM") {
-      reader.read_number();  // H
-      reader.read_number();  // dH
-      const float moment = reader.read_number();
-      reader.read_number();  // dM
-      if (!holder_lines) continue;
-      if (tag == "HIS")
-        append_value(state.holder_hysteresis_moments, state.holder_hysteresis_count, moment);
-      else
-        append_value(state.holder_remanence_moments, state.holder_remanence_count, moment);
-    } else if (!tag.empty()) {
-      reader.read_rest_of_line();
+  CollectionReader lines(reader);
+  while (!lines.at_end()) {
+    const CollectionLine line = lines.read_line();
+    switch (line.kind) {
+      case CollectionTag::sample:
+        holder_lines = line.name.find(holder_text) != std::string::npos;
+        if (holder_lines) state.holder_mass = line.mass;
+        break;
+      case CollectionTag::hysteresis:
+        if (holder_lines)
+          append_value(state.holder_hysteresis_moments, state.holder_hysteresis_count,
+                       line.values[kMoment]);
+        break;
+      case CollectionTag::remanence:
+        if (holder_lines)
+          append_value(state.holder_remanence_moments, state.holder_remanence_count,
+                       line.values[kMoment]);
+        break;
+      case CollectionTag::empty:
+      case CollectionTag::other:
+        break;
     }
   }
 }

@@ -33,13 +33,17 @@ void skip_blanks(const std::string& text, std::size_t& at) {
   while (at < text.size() && text[at] == kBlank) ++at;
 }
 
-// After an item: blanks, then one comma or one line end.
-void finish_item(const std::string& text, std::size_t& at) {
+// After an item: blanks, then one comma or one line end. Returns which ended the item.
+ItemEnd finish_item(const std::string& text, std::size_t& at) {
   skip_blanks(text, at);
-  if (at < text.size() && text[at] == kComma)
+  if (at >= text.size()) return ItemEnd::file_end;
+  if (text[at] == kComma) {
     ++at;
-  else
-    at += line_end_length(text, at);
+    return ItemEnd::comma;
+  }
+  const std::size_t line_end = line_end_length(text, at);
+  at += line_end;
+  return line_end > 0 ? ItemEnd::line_end : ItemEnd::other;
 }
 
 // Advances to the first character for which stop() holds, or to the end.
@@ -89,6 +93,15 @@ bool ItemReader::at_end() const {
 }
 
 std::string ItemReader::read_text() {
+  return read_item(false);
+}
+
+float ItemReader::read_number() {
+  return numeric_value(read_item(true));
+}
+
+// A number item is read as a text item when it is quoted; otherwise a blank ends it too.
+std::string ItemReader::read_item(bool number) {
   if (at_end()) throw past_end();
   skip_blanks(contents_, position_);
   std::string item;
@@ -97,21 +110,15 @@ std::string ItemReader::read_text() {
     ++position_;
     item = take_until(contents_, position_, [](char c) { return c == kQuote || is_line_end(c); });
     if (!at_end() && contents_[position_] == kQuote) ++position_;
+  } else if (number) {
+    item = take_until(contents_, position_,
+                      [](char c) { return c == kComma || c == kBlank || is_line_end(c); });
   } else {
     item = take_until(contents_, position_, [](char c) { return c == kComma || is_line_end(c); });
   }
-  finish_item(contents_, position_);
+  last_item_end_ = finish_item(contents_, position_);
+  last_item_text_ = item;
   return item;
-}
-
-float ItemReader::read_number() {
-  if (at_end()) throw past_end();
-  skip_blanks(contents_, position_);
-  if (!at_end() && contents_[position_] == kQuote) return numeric_value(read_text());
-  const std::string item = take_until(
-      contents_, position_, [](char c) { return c == kComma || c == kBlank || is_line_end(c); });
-  finish_item(contents_, position_);
-  return numeric_value(item);
 }
 
 std::string ItemReader::read_rest_of_line() {
@@ -122,14 +129,13 @@ std::string ItemReader::read_rest_of_line() {
 }
 
 int ItemReader::line_number() const {
-  int line = 1;
-  for (std::size_t at = 0; at < position_;) {
-    if (const std::size_t end = line_end_length(contents_, at); end > 0) {
-      ++line;
-      at += end;
+  while (counted_to_ < position_) {
+    if (const std::size_t end = line_end_length(contents_, counted_to_); end > 0) {
+      ++counted_lines_;
+      counted_to_ += end;
     } else {
-      ++at;
+      ++counted_to_;
     }
   }
-  return line;
+  return counted_lines_;
 }

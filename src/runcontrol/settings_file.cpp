@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "display/prompt_line.h"
 #include "numeric/number_text.h"
@@ -21,16 +22,18 @@ constexpr const char* kTooManyStepsMessage =
 
 // Reads the StepSequence from the front of the value text, value after value: each value
 // is taken by its numeric value and then as many characters are removed as its standard
-// number text has, sign position included. Values beyond the capacity are read but not
-// stored. Returns whether there were more than the capacity.
-bool read_steps(RunState& state, std::string text) {
+// number text has, sign position included. Reading stops at the first value beyond the
+// capacity, which is not stored: the rest cannot change the result, and a long line (of
+// blanks, say) would otherwise take time quadratic in its length. Returns whether there
+// were more values than the capacity.
+bool read_steps(RunState& state, std::string_view text) {
   int count = 0;
-  while (!text.empty()) {
+  while (!text.empty() && count <= kMaxSteps) {
     const float value = numeric_value(text);
     ++count;
     if (count <= kMaxSteps) state.step_values[count] = value;
     const std::size_t used = number_text(value).size() + (value >= 0 ? 1 : 0);
-    text.erase(0, std::min(used, text.size()));
+    text.remove_prefix(std::min(used, text.size()));
   }
   state.step_count = static_cast<float>(std::min(count, kMaxSteps));
   return count > kMaxSteps;
@@ -38,8 +41,18 @@ bool read_steps(RunState& state, std::string text) {
 }  // namespace
 
 void read_settings(Context& ctx) {
-  RunState& state = ctx.state;
   ItemReader reader = ItemReader::open(kSettingsFile);
+  read_settings_from(ctx, reader);
+}
+
+void read_settings_from(Context& ctx, ItemReader& reader) {
+  if (read_settings_values(ctx.state, reader)) {
+    show_prompt(ctx.screen, kTooManyStepsMessage);
+    wait_any_key(ctx);
+  }
+}
+
+bool read_settings_values(RunState& state, ItemReader& reader) {
   bool too_many_steps = false;
   while (!reader.at_end()) {
     const std::string key = reader.read_text();
@@ -52,8 +65,5 @@ void read_settings(Context& ctx) {
       state.holder_file_name = value;
     }
   }
-  if (too_many_steps) {
-    show_prompt(ctx.screen, kTooManyStepsMessage);
-    wait_any_key(ctx);
-  }
+  return too_many_steps;
 }

@@ -151,6 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 true,
                                 true,
                                 true},
+                    // Readings off zero by no more than the converter resolves.
+                    FailureCase{
+                        "MagnetOffWithinResolution",
+                        [](int main, int fine) { return (main / 5000 + fine / 5000) * 0.03947287; },
+                        false,
+                        0.25f,
+                        {kFineFailed, kMainFailed, kMomentFailed, kDone},
+                        true,
+                        true,
+                        true},
                     FailureCase{"FineDacDead",
                                 [](int main, int) { return main / 18.3; },
                                 true,

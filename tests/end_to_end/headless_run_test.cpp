@@ -1,16 +1,12 @@
 // The real `vsm` binary, headless, in a scratch folder seeded from demo/: exit statuses,
 // the screen log and the port trace of whole runs.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "end_to_end/headless_session.h"
 
 namespace fs = std::filesystem;
 
@@ -19,111 +15,23 @@ namespace {
 constexpr const char* kMinimalSettings =
     "SEQ.ETAPAS,0,10,20,50,100\r\nMASS.CALIBRADOR,.1\r\nARQ.PORTA-AMOSTRAS,PORTAS.VSM\r\n";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// One accesses line of the trace: "<seconds> <in|out|cli|sti> <port> <value>[ x<count>]".
-struct TraceLine {
-  std::string kind;
-  unsigned port = 0, value = 0;
-};
-
-std::vector<TraceLine> read_trace(const fs::path& path) {
-  std::vector<TraceLine> lines;
-  std::istringstream in(read_file(path));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    double seconds = 0;
-    TraceLine t;
-    fields >> seconds >> t.kind >> std::hex >> t.port >> t.value;
-    lines.push_back(t);
-  }
-  return lines;
-}
-
-// The DAC loads of a trace: load select (0x13 fine, 0x43 main) and the 16-bit code shifted
-// out on port 0x306 before it (data bit 2 taken at each rise of clock bit 3).
-std::vector<std::pair<unsigned, unsigned>> dac_loads(const std::vector<TraceLine>& trace) {
-  std::vector<std::pair<unsigned, unsigned>> loads;
-  unsigned code = 0;
-  for (const auto& t : trace) {
-    if (t.kind != "out") continue;
-    if (t.port == 0x306 && (t.value & 0x08) != 0) code = (code << 1) | ((t.value >> 2) & 1);
-    if (t.port == 0x305 && (t.value == 0x13 || t.value == 0x43)) {
-      loads.emplace_back(t.value, code & 0xFFFF);
-      code = 0;
-    }
-  }
-  return loads;
-}
-
-// Row 30 of every screen in the log.
-std::vector<std::string> prompt_rows(const std::string& log) {
-  std::vector<std::string> rows;
-  std::istringstream in(log);
-  std::string line;
-  int row = -1;
-  while (std::getline(in, line)) {
-    if (line == "--- screen") {
-      row = 0;
-    } else if (row >= 0 && ++row == 30) {
-      rows.push_back(line);
-    }
-  }
-  return rows;
-}
-
 class HeadlessRun : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("vsm_e2e_" + std::to_string(getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    for (const auto& entry : fs::directory_iterator(fs::path(VSM_SOURCE_DIR) / "demo"))
-      fs::copy(entry.path(), dir_ / entry.path().filename());
+    folder_.copy_demo_files();
     if (!fs::exists(dir_ / "VSM.INI")) write_file(dir_ / "VSM.INI", kMinimalSettings);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs vsm in the folder with these arguments; returns its exit status.
-  int run(const std::vector<std::string>& args) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(126);
-      const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int in = open("/dev/null", O_RDONLY);
-      dup2(err, STDERR_FILENO);
-      dup2(err, STDOUT_FILENO);
-      dup2(in, STDIN_FILENO);
-      std::vector<char*> argv{const_cast<char*>(VSM_BINARY_PATH)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(VSM_BINARY_PATH, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  int run(const std::vector<std::string>& args) { return folder_.run(args).status; }
   int run_with_keys(const std::string& keys) {
-    write_file(dir_ / "keys.txt", keys);
-    return run({"--display", "headless", "--keys", "keys.txt", "--screen-log", "screen.txt",
-                "--trace", "trace.txt"});
+    return folder_.run_with_keys(keys, {"--screen-log", "screen.txt", "--trace", "trace.txt"})
+        .status;
   }
-  std::string stderr_text() { return read_file(dir_ / "stderr.txt"); }
+  std::string stderr_text() { return folder_.stderr_text(); }
 
-  fs::path dir_;
+  VsmFolder folder_{testing::UnitTest::GetInstance()->current_test_info()->name()};
+  fs::path dir_ = folder_.path();
 };
 
 TEST_F(HeadlessRun, KeysRunningOutEndTheRunWithBothDacsAtZero) {

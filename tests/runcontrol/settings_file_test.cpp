@@ -118,6 +118,28 @@ TEST(ReadSettings, MoreThan20ValuesKeepsTheFirst20AndTellsTheOperator) {
             "SEQ.ETAPAS tem mais de 20 valores: usados os 20 primeiros. <CR>.");
 }
 
+// A long StepSequence line was read in time quadratic in its length (two characters
+// removed per value, each value scanning the whole rest): a 16 KB line of blanks took a
+// second under the fuzzer, a megabyte over an hour. Reading now stops at the 21st value.
+TEST(ReadSettings, AVeryLongStepSequenceLineIsReadToTheCapacityOnly) {
+  for (const std::string& tail : {std::string(1'000'000, ' '), [] {
+                                    std::string values;
+                                    for (int i = 0; i < 200'000; ++i) values += ",7";
+                                    return values;
+                                  }()}) {
+    ScratchDirectory dir;
+    ScratchDirectory::write("VSM.INI", "SEQ.ETAPAS,0,50,100" + tail + "\r\nMASS.CALIBRADOR,.1\r\n");
+    TestContext t;
+    t.keyboard.type("x");
+    read_settings(t.ctx);
+    ASSERT_EQ(t.state.step_count, 20);
+    EXPECT_EQ(t.state.step_values[3], 100);
+    EXPECT_EQ(t.state.step_values[20], tail[0] == ' ' ? 0 : 7);
+    EXPECT_EQ(t.state.reference_mass, 0.1f);
+    EXPECT_TRUE(t.keyboard.empty());  // the operator was told about the 20 values
+  }
+}
+
 TEST(ReadSettings, TheDemoSettingsFileIsRead) {
   const std::string demo = std::string(VSM_SOURCE_DIR) + "/demo/VSM.INI";
   ScratchDirectory dir;

@@ -37,6 +37,10 @@ constexpr NumberKey<MagnetConfig> magnet_keys[] = {
 constexpr NumberKey<FieldConverterConfig> field_converter_keys[] = {
     {"mt_per_count", &FieldConverterConfig::mt_per_count, Bound::positive},
     {"noise_counts_rms", &FieldConverterConfig::noise_counts_rms, Bound::non_negative},
+    {"overflow_from_s", &FieldConverterConfig::overflow_from_s, Bound::non_negative},
+    {"overflow_for_s", &FieldConverterConfig::overflow_for_s, Bound::non_negative},
+    {"drift_counts_per_s", &FieldConverterConfig::drift_counts_per_s, Bound::any},
+    {"drift_from_s", &FieldConverterConfig::drift_from_s, Bound::non_negative},
 };
 constexpr NumberKey<PickupConfig> pickup_keys[] = {
     {"coil_gain_counts_per_uam2", &PickupConfig::coil_gain_counts_per_uam2, Bound::positive},
@@ -219,7 +223,12 @@ class BenchParser {
         }
         return;
       case Section::pickup:
-        if (!set_number(number, key, value, pickup_keys, config_.pickup)) unknown_key(number, key);
+        if (key == "clip_always") {
+          if (value != "yes" && value != "no") fail(number, "clip_always must be yes or no");
+          config_.pickup.clip_always = value == "yes";
+        } else if (!set_number(number, key, value, pickup_keys, config_.pickup)) {
+          unknown_key(number, key);
+        }
         return;
       case Section::sample:
       case Section::holder:

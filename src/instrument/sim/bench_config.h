@@ -23,6 +23,13 @@ struct MagnetConfig {
 struct FieldConverterConfig {
   double mt_per_count = 0.03947287;  // the probe and converter's scale
   double noise_counts_rms = 0.5;     // on each reading
+  // Faults. From overflow_from_s (simulated seconds since the instrument started) for
+  // overflow_for_s, every reading is flagged as beyond full scale; 0 s for no such spell.
+  double overflow_from_s = 0;
+  double overflow_for_s = 0;
+  // The probe's offset drifts by this many counts per second from drift_from_s on.
+  double drift_counts_per_s = 0;
+  double drift_from_s = 0;
 };
 
 struct PickupConfig {
@@ -32,6 +39,9 @@ struct PickupConfig {
   double offset_counts = 30;    // amplifier offset at the ADC
   double noise_counts_rms = 3;  // on each sample
   double arm_lag_ms = 2.0;      // first-order lag of the arm behind the drive code
+  // Fault: the amplifier is overloaded ahead of the ATTENUATOR, so every sample sits at an
+  // end of the ADC's range, whatever the moment and the ATTENUATOR.
+  bool clip_always = false;
 };
 
 struct CalibratorConfig {

@@ -8,7 +8,8 @@ using namespace io_port;
 
 namespace {
 constexpr double full_scale_counts = 32767;
-}
+constexpr double seconds_per_ns = 1e-9;
+}  // namespace
 
 FieldConverter::FieldConverter(const FieldConverterConfig& config, NoiseSource& noise)
     : config_(config), noise_(noise) {}
@@ -45,13 +46,27 @@ void FieldConverter::close_window(std::int64_t now_ns, const Magnet& magnet) {
   window_open_ = false;
   const auto window_ns = static_cast<double>(now_ns - window_start_ns_);
   const double mean_mt = window_ns > 0 ? field_integral_mt_ns_ / window_ns : 0;
-  const double counts =
-      std::nearbyint(mean_mt / config_.mt_per_count + config_.noise_counts_rms * noise_.normal());
-  overflow_ = std::abs(counts) > full_scale_counts;
-  const auto magnitude = static_cast<std::uint16_t>(std::fmin(std::abs(counts), full_scale_counts));
+  const double counts = std::nearbyint(mean_mt / config_.mt_per_count + drift_counts(now_ns) +
+                                       config_.noise_counts_rms * noise_.normal());
+  // In an overflow spell the converter reads as beyond full scale, whatever the field.
+  const bool spell = overflow_spell(now_ns);
+  overflow_ = spell || std::abs(counts) > full_scale_counts;
+  const auto magnitude = static_cast<std::uint16_t>(
+      spell ? full_scale_counts : std::fmin(std::abs(counts), full_scale_counts));
   count_bits_ =
       static_cast<std::uint16_t>(counts >= 0 ? magnitude | kFieldCountPositiveBit : magnitude);
   reading_held_ = true;
+}
+
+bool FieldConverter::overflow_spell(std::int64_t now_ns) const {
+  const double now_s = static_cast<double>(now_ns) * seconds_per_ns;
+  return now_s >= config_.overflow_from_s &&
+         now_s < config_.overflow_from_s + config_.overflow_for_s;
+}
+
+double FieldConverter::drift_counts(std::int64_t now_ns) const {
+  const double since_s = static_cast<double>(now_ns) * seconds_per_ns - config_.drift_from_s;
+  return since_s > 0 ? config_.drift_counts_per_s * since_s : 0;
 }
 
 std::uint8_t FieldConverter::data_byte() const {

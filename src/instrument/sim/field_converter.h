@@ -2,8 +2,10 @@
 // The integrating field converter behind ports 0x304 (control) and 0x300 (data): while its
 // gate window is open it averages the probe's field; the reading, with the converter's
 // noise, is a 16-bit sign-magnitude count whose sign bit is inverted (bit 15 set =
-// positive), held at 32767 with the overflow flag beyond full scale. Left out: the probe's
-// offset and temperature drift, and a count that would change while it is being read.
+// positive), held at 32767 with the overflow flag beyond full scale. Faults the bench may
+// add: a spell in which every reading is flagged as beyond full scale, and an offset of the
+// probe that drifts at a steady rate. Left out: the probe's temperature drift as such, and a
+// count that would change while it is being read.
 #include <cstdint>
 
 #include "instrument/sim/bench_config.h"
@@ -34,6 +36,9 @@ class FieldConverter {
 
  private:
   void close_window(std::int64_t now_ns, const Magnet& magnet);
+  // The bench's faults at a reading that ends at now_ns.
+  bool overflow_spell(std::int64_t now_ns) const;
+  double drift_counts(std::int64_t now_ns) const;
 
   FieldConverterConfig config_;
   NoiseSource& noise_;

@@ -26,6 +26,12 @@ PickupAdc::PickupAdc(const PickupConfig& config, const Vibrator& vibrator, Noise
 
 void PickupAdc::convert(double moment_uam2, double arm_position_codes, double attenuator_fraction) {
   const double displacement_codes = arm_position_codes - drive_centre_codes;
+  if (config_.clip_always) {
+    // The overloaded amplifier swings from rail to rail with the arm.
+    sample_ = displacement_codes >= 0 ? static_cast<int>(highest_sample)
+                                      : static_cast<int>(lowest_sample);
+    return;
+  }
   double signal =
       counts_per_uam2_per_code_ * moment_uam2 * displacement_codes * attenuator_fraction +
       config_.offset_counts;

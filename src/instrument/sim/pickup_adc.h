@@ -4,9 +4,10 @@
 // signal proportional to the moment on the arm and to the arm's displacement from the
 // centre of its stroke (the arm's lag is the instrument's phase), divided by the
 // ATTENUATOR factor, plus the amplifier's offset and noise; sampled when bit 1 of 0x305
-// rises, clipped to -2048..2047 and coded in offset binary (2048 = zero). Left out: the
-// amplifier's AC coupling (a still arm away from centre reads as a steady signal) and
-// harmonics of the coils' geometry.
+// rises, clipped to -2048..2047 and coded in offset binary (2048 = zero). A bench fault
+// overloads the amplifier ahead of the ATTENUATOR: every sample is then at the end of the
+// range on the side of the arm's displacement. Left out: the amplifier's AC coupling (a
+// still arm away from centre reads as a steady signal) and harmonics of the coils' geometry.
 #include <cstdint>
 
 #include "instrument/port_map.h"

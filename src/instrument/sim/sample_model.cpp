@@ -31,9 +31,9 @@ void SampleModel::demagnetise() {
   hysteretic_moment_uam2_ = 0;
 }
 
-LoopFigures major_loop_figures(const SampleParameters& parameters, double max_field_mt) {
+MajorLoopTruth major_loop_figures(const SampleParameters& parameters, double max_field_mt) {
   SampleModel model(parameters);
-  LoopFigures figures;
+  MajorLoopTruth figures;
   figures.moment_at_max_uam2 = model.moment_uam2(max_field_mt);
   // A Preisach model forgets everything below its last extreme, so each point of the
   // descending branch is reached by going up to +max and straight down to the field.

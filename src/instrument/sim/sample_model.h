@@ -35,9 +35,9 @@ class SampleModel {
 // The true major loop between +max_field_mt and -max_field_mt of a fresh sample model:
 // the descending branch from +max_field_mt gives the coercive field (where it crosses
 // zero moment) and the remanent moment (at zero field).
-struct LoopFigures {
+struct MajorLoopTruth {
   double coercive_field_mt = 0;
   double remanent_moment_uam2 = 0;
   double moment_at_max_uam2 = 0;
 };
-LoopFigures major_loop_figures(const SampleParameters& parameters, double max_field_mt);
+MajorLoopTruth major_loop_figures(const SampleParameters& parameters, double max_field_mt);

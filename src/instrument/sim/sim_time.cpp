@@ -4,9 +4,8 @@
 #include <thread>
 
 namespace {
-// Below this much wall time left, spin instead of sleeping: a sleep overshoots by about
-// the scheduler's tick.
-constexpr std::int64_t spin_below_wall_ns = 2'000'000;
+// A sleep shorter than this costs more in waking up than it gives back.
+constexpr std::int64_t min_sleep_ns = 20'000;
 }  // namespace
 
 SimTime SimTime::realtime(double speed_factor) {
@@ -24,7 +23,7 @@ std::int64_t SimTime::wall_now_ns() const {
   return static_cast<std::int64_t>(static_cast<double>(wall_ns) * speed_factor_);
 }
 
-void SimTime::advance_to_ns(std::int64_t target_ns) {
+void SimTime::advance_to_ns(std::int64_t target_ns, std::int64_t spin_window_ns) {
   if (fast_) {
     if (target_ns > fast_now_ns_) fast_now_ns_ = target_ns;
     return;
@@ -34,10 +33,10 @@ void SimTime::advance_to_ns(std::int64_t target_ns) {
     if (left_ns <= 0) return;
     const auto left_wall_ns =
         static_cast<std::int64_t>(static_cast<double>(left_ns) / speed_factor_);
-    if (left_wall_ns > spin_below_wall_ns) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds(left_wall_ns - spin_below_wall_ns / 2));
-    } else {
-      std::this_thread::yield();
-    }
+    // Sleep while there is more than the window left; the window itself is spun, since a
+    // sleep overshoots by the scheduler's wake-up time and even a yield may hand the
+    // processor away for a whole time slice.
+    if (left_wall_ns > spin_window_ns + min_sleep_ns)
+      std::this_thread::sleep_for(std::chrono::nanoseconds(left_wall_ns - spin_window_ns));
   }
 }

@@ -82,7 +82,7 @@ TEST(SampleModel, MajorLoopHasTheFiguresItsParametersImply) {
         spread > 0 ? c.parameters.saturation_moment_uam2 *
                          std::erf(c.parameters.coercive_field_mt / (spread * std::sqrt(2.0)))
                    : c.parameters.saturation_moment_uam2;
-    const LoopFigures loop = major_loop_figures(c.parameters, c.max_field_mt);
+    const MajorLoopTruth loop = major_loop_figures(c.parameters, c.max_field_mt);
     EXPECT_NEAR(loop.coercive_field_mt, c.parameters.coercive_field_mt,
                 0.03 * c.parameters.coercive_field_mt);
     EXPECT_NEAR(loop.remanent_moment_uam2, implied_mr, 0.02 * c.parameters.saturation_moment_uam2);
@@ -93,10 +93,10 @@ TEST(SampleModel, MajorLoopHasTheFiguresItsParametersImply) {
 
 TEST(SampleModel, ReversiblePartAddsALinearTerm) {
   const SampleParameters parameters = ferromagnet(50, 5, 2, 8, 0.005);
-  const LoopFigures loop = major_loop_figures(parameters, 1000);
+  const MajorLoopTruth loop = major_loop_figures(parameters, 1000);
   EXPECT_NEAR(loop.moment_at_max_uam2, 55, 1e-6);
   // It leaves the remanence alone and can only pull the coercive field in.
-  const LoopFigures without = major_loop_figures(ferromagnet(50, 5, 2, 8), 1000);
+  const MajorLoopTruth without = major_loop_figures(ferromagnet(50, 5, 2, 8), 1000);
   EXPECT_NEAR(loop.remanent_moment_uam2, without.remanent_moment_uam2, 1e-9);
   EXPECT_LE(loop.coercive_field_mt, without.coercive_field_mt);
   EXPECT_GT(loop.coercive_field_mt, 0.95 * without.coercive_field_mt);
@@ -107,7 +107,7 @@ TEST(SampleModel, LinearSamplesHaveNoLoop) {
   para.kind = SampleParameters::Kind::paramagnet;
   para.mass_g = 0.2;
   para.susceptibility_m3_per_kg = 4e-7;
-  const LoopFigures loop = major_loop_figures(para, 1000);
+  const MajorLoopTruth loop = major_loop_figures(para, 1000);
   EXPECT_EQ(loop.coercive_field_mt, 0);
   EXPECT_NEAR(loop.remanent_moment_uam2, 0, 1e-12);
   EXPECT_NEAR(loop.moment_at_max_uam2, 0.2 * 4e-7 * 1000 / mu0, 1e-9);

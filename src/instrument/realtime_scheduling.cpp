@@ -1,0 +1,131 @@
+#include "instrument/realtime_scheduling.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace realtime {
+namespace {
+
+// Stack that the deepest call chain of the program may use, touched once so that no page
+// fault can happen inside a converter sequence. A thread's own fixed-size stack is locked
+// whole by mlockall; the main thread's grows on demand, and this is for it.
+constexpr std::size_t kPrefaultStackBytes = 512 * 1024;
+constexpr std::size_t kPageBytes = 4096;
+
+std::string error_text(const char* what, int error) {
+  return std::string(what) + ": " + std::strerror(error);
+}
+
+__attribute__((noinline)) void prefault_stack() {
+  volatile unsigned char stack[kPrefaultStackBytes];
+  for (std::size_t i = 0; i < kPrefaultStackBytes; i += kPageBytes) stack[i] = 0;
+  static_cast<void>(stack[0]);  // the volatile read keeps the writes
+}
+
+bool parse_integer(std::string_view text, std::int64_t& value) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
+
+std::string file_text(const char* path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::string use_fifo_scheduling(pthread_t thread) {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+  const int error = pthread_setschedparam(thread, SCHED_FIFO, &param);
+  return error == 0 ? std::string() : error_text("real-time scheduling (SCHED_FIFO)", error);
+}
+
+void use_normal_scheduling(pthread_t thread) {
+  const sched_param normal{};
+  pthread_setschedparam(thread, SCHED_OTHER, &normal);
+}
+
+std::string lock_memory() {
+  // Once root is given up, the memory-lock limit applies to every later allocation
+  // (MCL_FUTURE): lift it while that is still allowed. Without the right to (a program
+  // given CAP_IPC_LOCK instead of root) the limit does not apply anyway.
+  const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+  setrlimit(RLIMIT_MEMLOCK, &unlimited);
+  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
+    return error_text("locking memory (mlockall)", errno);
+  prefault_stack();
+  return {};
+}
+
+void unlock_memory() {
+  munlockall();
+}
+
+std::vector<int> allowed_processors() {
+  std::vector<int> processors;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+  return processors;
+}
+
+std::string pin_to_processors(pthread_t thread, const std::vector<int>& processors) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (const int cpu : processors)
+    if (cpu >= 0 && cpu < CPU_SETSIZE) CPU_SET(cpu, &set);
+  const int error = pthread_setaffinity_np(thread, sizeof set, &set);
+  return error == 0
+             ? std::string()
+             : error_text(("pinning to processor " + processor_list_text(processors)).c_str(),
+                          error);
+}
+
+ProcessorPlan plan_processors(const std::vector<int>& allowed) {
+  ProcessorPlan plan;
+  if (allowed.size() < 2) {
+    plan.others = allowed;
+    return plan;
+  }
+  plan.program = allowed.back();
+  plan.others.assign(allowed.begin(), allowed.end() - 1);
+  return plan;
+}
+
+std::string processor_list_text(const std::vector<int>& processors) {
+  std::string text;
+  for (std::size_t i = 0; i < processors.size();) {
+    std::size_t last = i;
+    while (last + 1 < processors.size() && processors[last + 1] == processors[last] + 1) ++last;
+    if (!text.empty()) text += ',';
+    text += std::to_string(processors[i]);
+    if (last > i) text += '-' + std::to_string(processors[last]);
+    i = last + 1;
+  }
+  return text;
+}
+
+Throttling parse_throttling(std::string_view runtime_text, std::string_view period_text) {
+  Throttling throttling;
+  throttling.known = parse_integer(runtime_text, throttling.runtime_us) &&
+                     parse_integer(period_text, throttling.period_us);
+  return throttling;
+}
+
+Throttling read_throttling() {
+  return parse_throttling(file_text("/proc/sys/kernel/sched_rt_runtime_us"),
+                          file_text("/proc/sys/kernel/sched_rt_period_us"));
+}
+
+}  // namespace realtime

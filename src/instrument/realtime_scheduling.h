@@ -1,0 +1,57 @@
+#pragma once
+// What keeps a converter sequence on time on a Linux host, where interrupts cannot be
+// masked from user space: real-time FIFO scheduling of the thread that runs the sequences,
+// all memory locked with the stack prefaulted so that no page fault happens inside a
+// sequence, and that thread alone on one processor. Each step answers an empty text when it
+// was done, or why it could not be (no permission, a container that refuses it). Also the
+// kernel's real-time throttling, which takes the processor from a FIFO thread that never
+// sleeps for part of every period.
+#include <pthread.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace realtime {
+
+// The highest FIFO priority for thread.
+std::string use_fifo_scheduling(pthread_t thread);
+// Back to normal time-sharing.
+void use_normal_scheduling(pthread_t thread);
+
+// Lifts the memory-lock limit where allowed, locks all present and future memory of the
+// process and touches the calling thread's stack down to the depth the program may use.
+std::string lock_memory();
+void unlock_memory();
+
+// The processors the calling thread may run on, in increasing order.
+std::vector<int> allowed_processors();
+// Restricts thread to the given processors.
+std::string pin_to_processors(pthread_t thread, const std::vector<int>& processors);
+
+// Which processor the sequences get to themselves and which the rest (window, other
+// threads) keep; program -1 when there is only one processor to run on.
+struct ProcessorPlan {
+  int program = -1;
+  std::vector<int> others;
+};
+// The highest allowed processor for the program (the lowest ones take most of the
+// system's housekeeping), all others for the rest.
+ProcessorPlan plan_processors(const std::vector<int>& allowed);
+// "0-3,6" for the processors 0, 1, 2, 3 and 6.
+std::string processor_list_text(const std::vector<int>& processors);
+
+// /proc/sys/kernel/sched_rt_runtime_us and sched_rt_period_us: FIFO threads may run for
+// runtime_us in every period_us; -1 is no limit.
+struct Throttling {
+  bool known = false;  // both settings could be read
+  std::int64_t runtime_us = -1;
+  std::int64_t period_us = 0;
+  bool on() const { return known && runtime_us >= 0 && runtime_us < period_us; }
+};
+// From the two files' texts; not known when either is not a number.
+Throttling parse_throttling(std::string_view runtime_text, std::string_view period_text);
+Throttling read_throttling();
+
+}  // namespace realtime

@@ -1,0 +1,134 @@
+#include "platform/realtime_setup.h"
+
+#include <sched.h>
+
+#include <cstdio>
+
+namespace {
+
+// The moment acquisition's pacer period at 800 Hz: the budget of the work between waits.
+constexpr double kAcquisitionPeriodNs = 1.25e6;
+constexpr double kNsPerUs = 1e3;
+constexpr double kNsPerMs = 1e6;
+constexpr double kMedian = 0.5;
+constexpr double kNearlyAll = 0.999;
+
+std::string format(const char* pattern, double a, double b = 0) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, a, b);
+  return text;
+}
+
+std::string throttling_note(const realtime::Throttling& t) {
+  const std::int64_t stolen_ms = (t.period_us - t.runtime_us) / 1000;
+  return "real-time throttling is on: FIFO threads may run " + std::to_string(t.runtime_us) +
+         " us of every " + std::to_string(t.period_us) +
+         " us (/proc/sys/kernel/sched_rt_runtime_us, sched_rt_period_us), so a converter "
+         "sequence may be stopped for up to " +
+         std::to_string(stolen_ms) + " ms in every " + std::to_string(t.period_us / 1000) +
+         " ms while other work waits for its processor. The simulator's waits therefore sleep "
+         "for part of every pacer period; missed periods and stalls are counted and reported "
+         "at the end (writing -1 to sched_rt_runtime_us turns throttling off)";
+}
+
+std::string stall_limit_text() {
+  return format("%.0f ms",
+                static_cast<double>(EdgeLatenessRecorder::stall_threshold_ns) / kNsPerMs);
+}
+
+}  // namespace
+
+RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps) {
+  RealtimeSetup setup;
+  setup.all_processors = realtime::allowed_processors();
+  setup.throttling = realtime::read_throttling();
+  std::vector<std::string> refused;
+  std::vector<std::string> skipped;
+
+  if (steps.fifo) {
+    const std::string error = realtime::use_fifo_scheduling(program_thread);
+    setup.fifo = error.empty();
+    // A FIFO thread that never sleeps is what throttling stops: then the simulator's
+    // waits sleep for part of each period. Without throttling they spin, which no late
+    // wake-up can spoil.
+    if (setup.fifo && setup.throttling.on()) setup.spin_window_ns = kFifoSpinWindowNs;
+    if (!setup.fifo) refused.push_back(error);
+  }
+  // Time-shared, a thread pinned to a processor cannot move off it when other work lands
+  // there: pinning goes with FIFO scheduling whenever that was asked for.
+  if (steps.pin && steps.fifo && !setup.fifo) {
+    skipped.push_back("not pinned to a processor of its own, which helps only under FIFO");
+  } else if (steps.pin) {
+    const realtime::ProcessorPlan plan = realtime::plan_processors(setup.all_processors);
+    if (plan.program < 0) {
+      skipped.push_back("not pinned: there is only one processor to run on");
+    } else if (const std::string error =
+                   realtime::pin_to_processors(program_thread, {plan.program});
+               !error.empty()) {
+      refused.push_back(error);
+    } else if (const std::string others = realtime::pin_to_processors(pthread_self(), plan.others);
+               !others.empty()) {
+      refused.push_back(others);
+      // The window could not leave it: better not to have pinned the program there.
+      realtime::pin_to_processors(program_thread, setup.all_processors);
+    } else {
+      setup.program_processor = plan.program;
+      setup.other_processors = plan.others;
+    }
+  }
+  if (steps.lock_memory) {
+    const std::string error = realtime::lock_memory();
+    setup.memory_locked = error.empty();
+    if (!setup.memory_locked) refused.push_back(error);
+  }
+
+  std::string done;
+  if (setup.fifo) done = "at FIFO priority " + std::to_string(sched_get_priority_max(SCHED_FIFO));
+  if (setup.program_processor >= 0)
+    done += (done.empty() ? "" : ", ") + std::string("on processor ") +
+            std::to_string(setup.program_processor) + " (the window and all else on " +
+            realtime::processor_list_text(setup.other_processors) + ")";
+  if (setup.memory_locked) done += (done.empty() ? "" : ", ") + std::string("memory locked");
+  if (!done.empty()) setup.notes.push_back("realtime: the program runs " + done);
+  for (const std::string& reason : refused)
+    setup.notes.push_back("realtime: not permitted: " + reason + "; pacer edges may be seen late");
+  for (const std::string& reason : skipped) setup.notes.push_back("realtime: " + reason);
+  if (setup.fifo && setup.throttling.on()) setup.notes.push_back(throttling_note(setup.throttling));
+  return setup;
+}
+
+void undo_realtime(const RealtimeSetup& setup) {
+  if (setup.memory_locked) realtime::unlock_memory();
+  if (setup.program_processor >= 0)
+    realtime::pin_to_processors(pthread_self(), setup.all_processors);
+}
+
+std::string lateness_text(std::int64_t lateness_ns) {
+  const auto ns = static_cast<double>(lateness_ns);
+  return format("%.1f us (%.1f %%)", ns / kNsPerUs, 100 * ns / kAcquisitionPeriodNs);
+}
+
+std::vector<std::string> pacer_timing_report(const EdgeLatenessRecorder& recorder) {
+  if (recorder.falls() == 0) return {};
+  std::vector<std::string> lines;
+  lines.push_back("pacer edges seen in realtime: " + std::to_string(recorder.falls()) +
+                  ", late by median " + lateness_text(recorder.lateness_quantile_ns(kMedian)) +
+                  ", 99.9 % within " + lateness_text(recorder.lateness_quantile_ns(kNearlyAll)) +
+                  ", at most " + lateness_text(recorder.max_lateness_ns()) +
+                  " of the 1.25 ms acquisition period");
+  if (recorder.missed_periods() == 0 && recorder.stalls() == 0) {
+    lines.push_back("no pacer period missed, no stall over " + stall_limit_text() +
+                    " with interrupts masked");
+  } else {
+    lines.push_back(
+        "warning: " + std::to_string(recorder.missed_periods()) + " pacer period(s) missed, " +
+        std::to_string(recorder.stalls()) + " stall(s) over " + stall_limit_text() +
+        " with interrupts masked" +
+        (recorder.stalls() > 0 ? format(" (longest %.1f ms)",
+                                        static_cast<double>(recorder.longest_stall_ns()) / kNsPerMs)
+                               : std::string()) +
+        ": the processor was taken from the program (real-time throttling or other load), " +
+        "and the readings then were not paced as on the instrument");
+  }
+  return lines;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The simulated instrument in realtime mode, kept on time as the real-port backend keeps
+// the card: the program's thread under FIFO scheduling on a processor of its own, the
+// window's thread on the others, all memory locked. Each step is tried on its own; what
+// was not permitted, and the kernel's real-time throttling, are told once at the start,
+// and how late the pacer's edges were seen is told at the end of the run.
+#include <pthread.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "instrument/realtime_scheduling.h"
+#include "instrument/sim/edge_lateness_recorder.h"
+#include "instrument/sim/sim_time.h"
+
+struct RealtimeSteps {
+  bool fifo = true;
+  bool lock_memory = true;
+  bool pin = true;
+};
+
+// Under FIFO with real-time throttling on, the simulator's wait for a rise of the pacer
+// output sleeps until this long before it: at 800 Hz about 150 us of each 1.25 ms period,
+// enough idle time that throttling (which stops a FIFO thread that runs for more than
+// sched_rt_runtime_us of each sched_rt_period_us) never strikes, while a wake-up up to 1 ms
+// late still comes before the fall that the pacer wait returns at. Otherwise the waits keep
+// SimTime's default and spin.
+inline constexpr std::int64_t kFifoSpinWindowNs = 450'000;
+
+struct RealtimeSetup {
+  bool fifo = false;
+  bool memory_locked = false;
+  int program_processor = -1;         // -1: not pinned
+  std::vector<int> other_processors;  // where the calling thread went, when pinned
+  std::vector<int> all_processors;    // where the calling thread may run at the start
+  realtime::Throttling throttling;
+  std::int64_t spin_window_ns = SimTime::default_spin_window_ns;  // for SimTime
+  std::vector<std::string> notes;                                 // for stderr, one line each
+};
+
+// Called on the thread that runs the front end (the window), with program_thread created
+// and not yet at work: threads that the caller starts afterwards stay off the program's
+// processor too.
+RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps);
+// Gives back the locked memory and the calling thread's processors (the program thread's
+// settings end with it).
+void undo_realtime(const RealtimeSetup& setup);
+
+// "2.5 us (0.2 %)": a lateness and its share of the acquisition's 1.25 ms pacer period.
+std::string lateness_text(std::int64_t lateness_ns);
+// The end-of-run report: how many falls were seen and how late, the periods missed and the
+// stalls with interrupts masked; nothing when no fall was seen.
+std::vector<std::string> pacer_timing_report(const EdgeLatenessRecorder& recorder);

@@ -1,0 +1,77 @@
+// The calibration against the simulated instrument when the bench has a fault: no
+// calibrator on the arm, or the magnet supply off. The readings then differ by noise only,
+// never by exactly 0; the calibration must see that, keep the previous results and tell the
+// operator, as for readings that are equal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "calibration/calibrate.h"
+#include "cycle/bench_context.h"
+#include "cycle/sim_rig.h"
+
+namespace {
+
+constexpr const char* kDone =
+    "Calibrando H aplicado [OK]. Calibrando M medido [OK]. Retirar calibrador e <CR>.";
+constexpr const char* kFineFailed =
+    "Calibracao do DAC fino falhou (H igual): mantido o valor anterior. <CR>.";
+constexpr const char* kMainFailed =
+    "Calibracao do DAC principal falhou (H1=H2 ou 0): mantido o valor anterior. <CR>.";
+constexpr const char* kMomentFailed =
+    "Calibracao de M falhou (sinal nulo): mantido o valor anterior. <CR>.";
+
+struct FaultyBench : testing::Test {
+  FaultyBench() {
+    keyboard.screen = &rig.test_screen.screen;
+    keyboard.inner.type("\r\r\r\r");
+    s.reference_mass = 0.1f;
+    // Results of an earlier calibration, to be kept where this one fails.
+    s.fine_dac_per_mt = 3100;
+    s.main_dac_linear = 18;
+    s.main_dac_quadratic = 1e-4f;
+    s.moment_scale = 0.05f;
+    s.reference_phase = 265;
+  }
+  void expect_finite_results() const {
+    for (const float v : {s.fine_dac_per_mt, s.main_dac_linear, s.main_dac_quadratic,
+                          s.moment_scale, s.reference_phase})
+      EXPECT_TRUE(std::isfinite(v));
+    EXPECT_EQ(rig.sim.main_dac_code(), 0);
+    EXPECT_EQ(rig.sim.fine_dac_count(), 0);
+  }
+
+  SimRig rig;
+  RunState& s = rig.state;
+  PromptNotingKeyboard keyboard;
+  Context ctx{s, rig.ports, rig.test_screen.screen, keyboard, rig.clock};
+};
+
+TEST_F(FaultyBench, WithoutACalibratorOnlyTheMomentCalibrationFails) {
+  // The arm is empty: offset and noise only.
+  calibrate(ctx);
+  EXPECT_EQ(keyboard.prompts, (std::vector<std::string>{kMomentFailed, kDone}));
+  EXPECT_EQ(s.moment_scale, 0.05f);
+  EXPECT_EQ(s.reference_phase, 265);
+  EXPECT_NEAR(s.fine_dac_per_mt, 3200, 0.03 * 3200);
+  EXPECT_NEAR(s.main_dac_linear, 18.3, 0.035 * 18.3);
+  expect_finite_results();
+}
+
+TEST_F(FaultyBench, WithTheSupplyOffEveryCalibrationFails) {
+  rig.sim.set_magnet_supply(false);
+  rig.sim.mount_calibrator();
+  calibrate(ctx);
+  EXPECT_EQ(keyboard.prompts,
+            (std::vector<std::string>{kFineFailed, kMainFailed, kMomentFailed, kDone}));
+  EXPECT_EQ(s.fine_dac_per_mt, 3100);
+  EXPECT_EQ(s.main_dac_linear, 18);
+  EXPECT_EQ(s.main_dac_quadratic, 1e-4f);
+  EXPECT_EQ(s.moment_scale, 0.05f);
+  EXPECT_EQ(s.reference_phase, 265);
+  expect_finite_results();
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// The decisions behind real-time scheduling that do not need the kernel: which processor
+// the converter sequences get, how processor sets are written, and the throttling settings.
+#include "instrument/realtime_scheduling.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RealtimeScheduling, TheProgramTakesTheHighestProcessorAndTheRestKeepTheOthers) {
+  const realtime::ProcessorPlan many = realtime::plan_processors({0, 1, 2, 3});
+  EXPECT_EQ(many.program, 3);
+  EXPECT_EQ(many.others, (std::vector<int>{0, 1, 2}));
+  const realtime::ProcessorPlan two = realtime::plan_processors({2, 5});
+  EXPECT_EQ(two.program, 5);
+  EXPECT_EQ(two.others, (std::vector<int>{2}));
+  // One processor cannot be shared out: nobody is pinned.
+  const realtime::ProcessorPlan one = realtime::plan_processors({4});
+  EXPECT_EQ(one.program, -1);
+  EXPECT_EQ(one.others, (std::vector<int>{4}));
+  EXPECT_EQ(realtime::plan_processors({}).program, -1);
+}
+
+TEST(RealtimeScheduling, ProcessorListsAreWrittenAsRanges) {
+  EXPECT_EQ(realtime::processor_list_text({0, 1, 2, 3, 6}), "0-3,6");
+  EXPECT_EQ(realtime::processor_list_text({1, 3, 4}), "1,3-4");
+  EXPECT_EQ(realtime::processor_list_text({7}), "7");
+  EXPECT_EQ(realtime::processor_list_text({}), "");
+}
+
+TEST(RealtimeScheduling, ThrottlingIsOnWhenFifoThreadsGetLessThanTheWholePeriod) {
+  struct Case {
+    const char* runtime;
+    const char* period;
+    bool known;
+    bool on;
+  };
+  const Case cases[] = {
+      {"950000\n", "1000000\n", true, true},  // the kernel's default
+      {"-1\n", "1000000\n", true, false},     // turned off
+      {"1000000", "1000000", true, false},    // the whole period
+      {"", "1000000", false, false},          // unreadable
+      {"95x", "1000000", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.runtime);
+    const realtime::Throttling t = realtime::parse_throttling(c.runtime, c.period);
+    EXPECT_EQ(t.known, c.known);
+    EXPECT_EQ(t.on(), c.on);
+  }
+  const realtime::Throttling usual = realtime::parse_throttling("950000\n", "1000000\n");
+  EXPECT_EQ(usual.runtime_us, 950000);
+  EXPECT_EQ(usual.period_us, 1000000);
+}
+
+}  // namespace

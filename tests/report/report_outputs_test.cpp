@@ -1,0 +1,268 @@
+// What vsm-report writes: the terminal table, the two CSV files, the SVG and PNG figures,
+// and the command line with its exit statuses.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cycle_records.h"
+#include "display/screen.h"
+#include "support/test_screen.h"
+#include "vsm-report/collection_report.h"
+#include "vsm-report/csv_export.h"
+#include "vsm-report/png_plot.h"
+#include "vsm-report/report_options.h"
+#include "vsm-report/report_run.h"
+#include "vsm-report/report_table.h"
+#include "vsm-report/svg_plot.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kWorkedExample =
+    "\"AMO\",\"AMOSTRA 1\",.25,\"05/03/1996\"\r\n"
+    "\"REM\",0,.02,.04,.01\r\n"
+    "\"REM\",199.87,.03,12.5,.02\r\n"
+    "\"REM\",499.62,.05,40.1,.03\r\n"
+    "\"REM\",.02,.01,39.87,.02\r\n"
+    "\"REM\",-199.91,.04,-5.2,.02\r\n"
+    "\"HIS\",.01,.01,1.2,.01\r\n"
+    "\"HIS\",199.85,.02,80.3,.02\r\n"
+    "\"HIS\",499.71,.04,150.21,.03\r\n"
+    "\"HIS\",199.9,.03,95.4,.02\r\n"
+    "\"HIS\",0,.02,40.5,.01\r\n"
+    "\"HIS\",-199.9,.03,-60.1,.02\r\n";
+
+std::vector<SampleReport> worked(std::optional<int> steps = 3) {
+  std::vector<ReportIssue> issues;
+  return read_collection_text(kWorkedExample, "W.VSM", steps, issues);
+}
+
+std::vector<std::string> rows_of(const std::string& csv) {
+  std::vector<std::string> rows;
+  std::istringstream in(csv);
+  for (std::string row; std::getline(in, row);) {
+    EXPECT_TRUE(!row.empty() && row.back() == '\r') << row;
+    row.pop_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::size_t fields_in(const std::string& row) {
+  std::size_t fields = 1;
+  bool quoted = false;
+  for (const char c : row) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) ++fields;
+  }
+  return fields;
+}
+
+TEST(ReportOutputs, PointsCsvIsTidyAndExact) {
+  const auto rows = rows_of(points_csv(worked()));
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[0],
+            "file,record_line,sample,mass_g,date,curve,segment,point,line,H_mT,dH_mT,M_uAm2,"
+            "dM_uAm2,M_per_mass_uAm2_per_g,M_per_mass_Am2_per_kg");
+  EXPECT_EQ(rows[1],
+            "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,remanence,1,1,2,0,0.02,0.04,0.01,0.16,0.00016");
+  EXPECT_EQ(rows[3],
+            "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,remanence,2,1,4,499.62,0.05,40.1,0.03,160.4,0.1604");
+  EXPECT_EQ(
+      rows[8],
+      "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,hysteresis,2,1,9,499.71,0.04,150.21,0.03,600.84,0.60084");
+  EXPECT_EQ(
+      rows[11],
+      "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,hysteresis,3,2,12,-199.9,0.03,-60.1,0.02,-240.4,-0.2404");
+}
+
+TEST(ReportOutputs, NamesInUtf8QuotedWhereNeededAndEmptyFieldsForMissingValues) {
+  // A name with a comma, a quotation mark and CP437 letters (0x87 c-cedilla, 0xA0 a-acute),
+  // of mass 0: no per-mass values.
+  std::vector<ReportIssue> issues;
+  auto records = read_collection_text(cycle_record({0, 100, 300, 500}, {"R", false, 0}, "FE", 0),
+                                      "N.VSM", 4, issues);
+  ASSERT_EQ(records.size(), 1u);
+  records[0].name = "FE,\"A\" \x87\xa0O";
+  const auto points = rows_of(points_csv(records));
+  ASSERT_EQ(points.size(), 1u + 7);
+  EXPECT_TRUE(points[1].starts_with("N.VSM,1,\"FE,\"\"A\"\" \u00e7\u00e1O\",0,")) << points[1];
+  EXPECT_TRUE(points[1].ends_with(",,")) << points[1];
+  const auto summary = rows_of(summary_csv(records));
+  ASSERT_EQ(summary.size(), 2u);
+  EXPECT_EQ(fields_in(summary[1]), fields_in(summary[0]));
+  EXPECT_NE(summary[1].find("Ms: no hysteresis curve"), std::string::npos) << summary[1];
+  EXPECT_NE(summary[1].find("Hc: no hysteresis curve"), std::string::npos) << summary[1];
+  EXPECT_NE(summary[1].find("per mass: mass 0 g"), std::string::npos) << summary[1];
+}
+
+TEST(ReportOutputs, SummaryCsvHoldsTheFiguresOfEveryRecord) {
+  const auto rows = rows_of(summary_csv(worked()));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(fields_in(rows[0]), 28u);
+  EXPECT_EQ(fields_in(rows[1]), 28u);
+  EXPECT_TRUE(rows[1].starts_with("W.VSM,1,AMOSTRA 1,0.25,05/03/1996,counts,")) << rows[1];
+  EXPECT_NE(rows[1].find(",5,6,150.21,0.03,"), std::string::npos) << rows[1];  // Ms, dMs
+}
+
+TEST(ReportOutputs, TableShowsEachSampleItsSplitAndItsFigures) {
+  const std::string table = report_table(worked());
+  EXPECT_NE(table.find("AMOSTRA 1  0.25 g  05/03/1996  (W.VSM, lines 1-12)"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("Segments: counts, N = 3, start at H0: REM 2+1+2, HIS 2+2+2"),
+            std::string::npos);
+  EXPECT_NE(table.find("Ms      150.210 \u00b1 0.030"), std::string::npos) << table;
+  EXPECT_NE(table.find("Hcr"), std::string::npos);
+  EXPECT_NE(table.find("600.84 \u00b1 0.12"), std::string::npos) << table;
+  EXPECT_EQ(report_table({}), "No Sample records.\n");
+}
+
+TEST(ReportOutputs, SvgDrawsEachSplitSampleInItsOwnPanel) {
+  auto records = worked();
+  records.push_back(records[0]);
+  records[1].name = "B & <C>";
+  const std::string svg = svg_plot(records);
+  EXPECT_TRUE(svg.starts_with("<?xml"));
+  EXPECT_TRUE(svg.ends_with("</svg>\n"));
+  EXPECT_NE(svg.find("B &amp; &lt;C&gt;"), std::string::npos);
+  EXPECT_NE(svg.find("H (mT)"), std::string::npos);
+  EXPECT_NE(svg.find("M (\u00b5Am\u00b2)"), std::string::npos);
+  EXPECT_NE(svg.find("width=\"1040\""), std::string::npos);            // two panels side by side
+  EXPECT_NE(svg.find("stroke-dasharray=\"6 3\""), std::string::npos);  // remanence
+  // 6 HIS and 5 REM points per panel, each with a marker.
+  std::size_t circles = 0, squares = 0;
+  for (std::size_t at = 0; (at = svg.find("<circle", at)) != std::string::npos; ++at) ++circles;
+  for (std::size_t at = 0; (at = svg.find("<rect x=", at)) != std::string::npos; ++at) ++squares;
+  EXPECT_EQ(circles, 12u);
+  EXPECT_EQ(squares, 10u + 2 + 2);  // and the two plot frames and legend boxes
+}
+
+TEST(ReportOutputs, PngDrawsOnTheProgramsScreen) {
+  TestScreen test;
+  draw_png_plot(test.screen, worked());
+  EXPECT_TRUE(
+      test.screen.row_text(1).starts_with("vsm-report: M (\xe6"
+                                          "Am\xfd) against H (mT)"));
+  EXPECT_NE(test.screen.row_text(3).find("AMOSTRA 1  0.25 g  05/03/1996"), std::string::npos);
+  int yellow = 0, cyan = 0;
+  for (int y = 3 * 16; y < Screen::kHeight; ++y)
+    for (int x = 0; x < Screen::kWidth; ++x) {
+      yellow += test.screen.pixel(x, y) == 14;
+      cyan += test.screen.pixel(x, y) == 11;
+    }
+  EXPECT_GT(yellow, 100);
+  EXPECT_GT(cyan, 100);
+}
+
+TEST(ReportOptions, TheCommandLine) {
+  const ReportOptions o =
+      parse_report_options({"A.VSM", "--steps", "18", "--csv=p.csv", "--summary-csv", "s.csv",
+                            "--plot", "f.PNG", "B.VSM"});
+  EXPECT_EQ(o.files, (std::vector<std::string>{"A.VSM", "B.VSM"}));
+  EXPECT_EQ(o.steps, 18);
+  EXPECT_EQ(o.csv_path, "p.csv");
+  EXPECT_EQ(o.summary_csv_path, "s.csv");
+  EXPECT_EQ(o.plot_path, "f.PNG");
+  EXPECT_TRUE(parse_report_options({"--help"}).help);
+  EXPECT_EQ(parse_report_options({"--", "--odd.vsm"}).files,
+            (std::vector<std::string>{"--odd.vsm"}));
+  const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+      {{}, "no Collection file given"},
+      {{"A.VSM", "--steps", "21"}, "--steps takes a whole number from 0 to 20"},
+      {{"A.VSM", "--steps", "x"}, "--steps takes a whole number"},
+      {{"A.VSM", "--steps"}, "--steps needs a value"},
+      {{"A.VSM", "--plot", "f.pdf"}, "--plot writes a .svg or a .png file"},
+      {{"A.VSM", "--steps", "3", "--ini", "VSM.INI"}, "give --steps or --ini, not both"},
+      {{"A.VSM", "--csv", "A.VSM"}, "\"A.VSM\" is both an input and an output"},
+      {{"A.VSM", "--colour"}, "unknown option --colour"},
+  };
+  for (const auto& [args, message] : bad) {
+    try {
+      parse_report_options(args);
+      ADD_FAILURE() << message;
+    } catch (const ReportOptionError& error) {
+      EXPECT_TRUE(error.message.starts_with(message)) << error.message;
+    }
+  }
+}
+
+struct ReportRun : ::testing::Test {
+  fs::path dir;
+  ReportRun() {
+    std::string pattern = (fs::temp_directory_path() / "vsm-report-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+  }
+  ~ReportRun() override { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // Runs with these options; the standard output and error as texts.
+  int run(const ReportOptions& options, std::string& out, std::string& err) const {
+    std::FILE* out_file = std::tmpfile();
+    std::FILE* err_file = std::tmpfile();
+    const int status = run_report(options, out_file, err_file);
+    for (auto [file, text] : {std::pair{out_file, &out}, {err_file, &err}}) {
+      std::rewind(file);
+      text->clear();
+      for (int c; (c = std::fgetc(file)) != EOF;) *text += static_cast<char>(c);
+      std::fclose(file);
+    }
+    return status;
+  }
+};
+
+TEST_F(ReportRun, WritesEveryOutputAndTellsProblemsByItsStatus) {
+  write("W.VSM", kWorkedExample);
+  write("VSM.INI", "SEQ.ETAPAS,0,200,500\r\nMASS.CALIBRADOR,.1\r\n");
+  ReportOptions options;
+  options.files = {path("W.VSM")};
+  options.ini_path = path("VSM.INI");
+  options.csv_path = path("p.csv");
+  options.summary_csv_path = path("s.csv");
+  options.plot_path = path("f.svg");
+  std::string out, err;
+  EXPECT_EQ(run(options, out, err), kReportCleanStatus) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_NE(out.find("Segments: counts, N = 3"), std::string::npos) << out;
+  std::vector<ReportIssue> issues;
+  const auto records = read_collection(path("W.VSM"), 3, issues);
+  EXPECT_EQ(read("p.csv"), points_csv(records));
+  EXPECT_EQ(read("s.csv"), summary_csv(records));
+  EXPECT_EQ(read("f.svg"), svg_plot(records));
+
+  options.plot_path = path("f.png");
+  EXPECT_EQ(run(options, out, err), kReportCleanStatus) << err;
+  EXPECT_EQ(read("f.png").substr(1, 3), "PNG");
+
+  // A damaged file beside it: its problem on stderr, status 1, the good file still reported.
+  write("BAD.VSM", "\"AMO\",\"X\",1,\"01/01/2000\"\r\n\"HIS\",1,2\r\n");
+  options.files.push_back(path("BAD.VSM"));
+  EXPECT_EQ(run(options, out, err), kReportInputStatus);
+  EXPECT_NE(err.find(path("BAD.VSM") + ":2: \"HIS\" line: expected 4 items"), std::string::npos)
+      << err;
+  EXPECT_NE(out.find("AMOSTRA 1"), std::string::npos);
+
+  // An output that cannot be written: status 3.
+  options.files.pop_back();
+  options.csv_path = path("no/such/dir/p.csv");
+  EXPECT_EQ(run(options, out, err), kReportOutputStatus);
+  EXPECT_NE(err.find("no/such/dir/p.csv: No such file or directory"), std::string::npos) << err;
+
+  // A settings file that cannot be read: status 2, nothing reported.
+  options.ini_path = path("NONE.INI");
+  EXPECT_EQ(run(options, out, err), kReportUsageStatus);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("NONE.INI: File not found"), std::string::npos) << err;
+}
+}  // namespace

@@ -1,0 +1,237 @@
+#include "vsm-report/collection_report.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "numeric/numeric_value.h"
+#include "platform/program_exit.h"
+#include "runcontrol/collection_reader.h"
+#include "runcontrol/item_reader.h"
+#include "vsm-report/record_segments.h"
+
+namespace {
+constexpr const char* kPointItemNames[] = {"H", "dH", "M", "dM"};
+constexpr const char* kSampleItemNames[] = {"name", "mass", "date"};
+constexpr int kPointItems = 4;
+constexpr int kSampleItems = 3;
+constexpr int kMassItem = 1;
+// The readers saturate a number beyond the float range to this.
+constexpr float kSaturated = std::numeric_limits<float>::max();
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A number as the program writes it, or in any form the readers take without dropping a
+// character: sign, digits with an optional point, an optional exponent (E or D).
+bool is_number_text(const std::string& text) {
+  std::size_t at = 0;
+  const auto digits = [&] {
+    const std::size_t start = at;
+    while (at < text.size() && is_digit(text[at])) ++at;
+    return at - start;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  std::size_t mantissa_digits = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return false;
+  if (at < text.size() &&
+      (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) return false;
+  }
+  return at == text.size();
+}
+
+std::string quoted(const std::string& text) {
+  return '"' + text + '"';
+}
+
+class RecordBuilder {
+ public:
+  RecordBuilder(std::string file, std::optional<int> steps, std::vector<ReportIssue>& issues)
+      : file_(std::move(file)), steps_(steps), issues_(issues) {}
+
+  void take(const CollectionLine& line) {
+    switch (line.kind) {
+      case CollectionTag::sample:
+        finish_record();
+        current_.emplace();
+        current_->file = file_;
+        current_->first_line = current_->last_line = line.line;
+        current_->name = line.name;
+        current_->mass = line.mass;
+        current_->date = line.date;
+        hysteresis_seen_ = false;
+        if (!check_items(line, kSampleItems, kSampleItemNames, "(name, mass, date)"))
+          current_->damaged = true;
+        break;
+      case CollectionTag::remanence:
+      case CollectionTag::hysteresis:
+        take_point(line);
+        break;
+      case CollectionTag::empty:
+        if (line.tag_end == ItemEnd::line_end || line.tag_end == ItemEnd::file_end)
+          issue(line.line, "empty line: a Collection file has none (ignored)");
+        else
+          damage(line.line, "an item where the tag \"AMO\", \"REM\" or \"HIS\" was expected");
+        break;
+      case CollectionTag::other:
+        damage(line.line,
+               "tag " + quoted(line.tag) + " where \"AMO\", \"REM\" or \"HIS\" was expected");
+        break;
+    }
+    if (current_) current_->last_line = line.line;
+  }
+
+  std::vector<SampleReport> finish() {
+    finish_record();
+    return std::move(records_);
+  }
+
+ private:
+  void issue(int line, std::string message) {
+    issues_.push_back({file_, line, std::move(message)});
+  }
+
+  // A problem that makes the record it lies in unreadable as a whole.
+  void damage(int line, std::string message) {
+    issue(line, std::move(message));
+    if (current_) current_->damaged = true;
+  }
+
+  // Whether the line has exactly the items its tag takes, each in its form; issues say
+  // what is wrong.
+  bool check_items(const CollectionLine& line, int expected, const char* const names[],
+                   const std::string& layout) {
+    const std::string what = quoted(line.tag) + " line: ";
+    bool good = true;
+    if (line.tag_end == ItemEnd::other) {
+      issue(line.line, what + "expected a comma after the tag");
+      good = false;
+    }
+    const int found = static_cast<int>(line.items.size());
+    if (!line.all_items || !line.left_over.empty()) {
+      std::string message = what + "expected " + std::to_string(expected) +
+                            " items after the tag " + layout + ", found ";
+      if (line.all_items)
+        message += "more: " + quoted(line.left_over) + " after the last";
+      else
+        message += std::to_string(found);
+      // Line by line, items stop short only at a line end or at the end of the file.
+      if (!line.all_items && last_end(line) != ItemEnd::line_end)
+        message += " (the file ends there)";
+      issue(line.line, message);
+      good = false;
+    }
+    for (int i = 0; i < found; ++i) {
+      const CollectionItem& item = line.items[i];
+      const bool number = expected == kPointItems || i == kMassItem;
+      const std::string name = std::string("item ") + std::to_string(i + 1) + " (" + names[i] + ")";
+      if (number && !is_number_text(item.text)) {
+        issue(line.line, what + name + " " + quoted(item.text) + " is not a number");
+        good = false;
+      } else if (number && std::fabs(numeric_value(item.text)) == kSaturated) {
+        issue(line.line,
+              what + name + " " + quoted(item.text) + " is beyond the single-precision range");
+        good = false;
+      }
+      if (item.end == ItemEnd::other) {
+        issue(line.line, what + "expected a comma after " + name + " " + quoted(item.text));
+        good = false;
+      }
+    }
+    if (good && last_end(line) == ItemEnd::file_end) {
+      issue(line.line, what + "the file ends without a line end: the line may be cut short");
+      good = false;
+    }
+    return good;
+  }
+
+  static ItemEnd last_end(const CollectionLine& line) {
+    return line.items.empty() ? line.tag_end : line.items.back().end;
+  }
+
+  void take_point(const CollectionLine& line) {
+    const bool hysteresis = line.kind == CollectionTag::hysteresis;
+    if (!current_) {
+      issue(line.line, quoted(line.tag) +
+                           " line before the first \"AMO\" line: it belongs to no "
+                           "Sample (ignored)");
+      return;
+    }
+    if (!check_items(line, kPointItems, kPointItemNames, "(H, dH, M, dM)")) {
+      current_->damaged = true;
+      return;
+    }
+    if (!hysteresis && hysteresis_seen_) {
+      damage(line.line, "\"REM\" line after the record's \"HIS\" lines: the REM lines come first");
+      return;
+    }
+    hysteresis_seen_ = hysteresis_seen_ || hysteresis;
+    const CurvePoint point{line.line, line.values[0], line.values[1], line.values[2],
+                           line.values[3]};
+    (hysteresis ? current_->hysteresis_points : current_->remanence_points).push_back(point);
+  }
+
+  void finish_record() {
+    if (!current_) return;
+    SampleReport& sample = *current_;
+    if (sample.remanence_points.empty() && sample.hysteresis_points.empty() && !sample.damaged) {
+      issue(sample.first_line,
+            "record " + quoted(sample.name) + " has no \"REM\" or \"HIS\" lines");
+      sample.split_note = "no REM or HIS lines";
+    } else {
+      split_record(sample, steps_, issues_);
+    }
+    records_.push_back(std::move(sample));
+    current_.reset();
+  }
+
+  std::string file_;
+  std::optional<int> steps_;
+  std::vector<ReportIssue>& issues_;
+  std::optional<SampleReport> current_;
+  bool hysteresis_seen_ = false;
+  std::vector<SampleReport> records_;
+};
+}  // namespace
+
+std::string issue_text(const ReportIssue& issue) {
+  if (issue.line <= 0) return issue.file + ": " + issue.message;
+  return issue.file + ":" + std::to_string(issue.line) + ": " + issue.message;
+}
+
+namespace {
+std::vector<SampleReport> read_records(ItemReader& items, const std::string& file_label,
+                                       std::optional<int> steps, std::vector<ReportIssue>& issues) {
+  CollectionReader lines(items, CollectionReader::Mode::line_by_line);
+  RecordBuilder records(file_label, steps, issues);
+  while (!lines.at_end()) records.take(lines.read_line());
+  return records.finish();
+}
+}  // namespace
+
+std::vector<SampleReport> read_collection_text(std::string contents, const std::string& file_label,
+                                               std::optional<int> steps,
+                                               std::vector<ReportIssue>& issues) {
+  ItemReader items(std::move(contents));
+  return read_records(items, file_label, steps, issues);
+}
+
+std::vector<SampleReport> read_collection(const std::string& path, std::optional<int> steps,
+                                          std::vector<ReportIssue>& issues) {
+  std::optional<ItemReader> items;
+  try {
+    items.emplace(ItemReader::open(path));
+  } catch (const FileError& error) {
+    issues.push_back({path, 0, error.message});
+    return {};
+  }
+  return read_records(*items, path, steps, issues);
+}

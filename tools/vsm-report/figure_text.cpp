@@ -1,0 +1,60 @@
+#include "vsm-report/figure_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/utf8_text.h"
+
+namespace {
+constexpr int kSignificantDigits = 7;
+constexpr int kMostDecimals = 12;
+constexpr int kErrorDigits = 2;
+constexpr const char* kPlusMinus = "\u00b1";
+
+template <typename... Format>
+std::string chars_of(auto value, Format... format) {
+  char buffer[128];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format...);
+  return std::string(buffer, result.ptr);
+}
+}  // namespace
+
+std::string point_number(float value) {
+  return chars_of(value);
+}
+
+std::string plain_number(double value) {
+  return chars_of(value, std::chars_format::general, kSignificantDigits);
+}
+
+std::string fixed_number(double value, int decimals) {
+  // Far beyond any field or moment: fixed notation would be longer than it is useful.
+  if (!(std::fabs(value) < 1e15)) return plain_number(value);
+  std::string text = chars_of(value, std::chars_format::fixed, decimals);
+  if (text.find_first_not_of("-0.") == std::string::npos && text.front() == '-') text.erase(0, 1);
+  return text;
+}
+
+int decimals_for_error(double error) {
+  if (!(error > 0) || !std::isfinite(error)) return kErrorDigits;
+  const int decimals = kErrorDigits - 1 - static_cast<int>(std::floor(std::log10(error)));
+  return std::clamp(decimals, 0, kMostDecimals);
+}
+
+std::string figure_text(const Figure& figure) {
+  if (!figure.value) return "-";
+  if (!(figure.error > 0)) return plain_number(*figure.value) + " " + kPlusMinus + " 0";
+  const int decimals = decimals_for_error(figure.error);
+  return fixed_number(*figure.value, decimals) + " " + kPlusMinus + " " +
+         fixed_number(figure.error, decimals);
+}
+
+std::string utf8_name(const std::string& cp437) {
+  return cp437_to_utf8(cp437);
+}
+
+std::size_t display_width(const std::string& utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the figures draw for each Sample, shared by the SVG and the PNG: the point chains in
+// their styles, the ranges made symmetric about 0 (a loop is antisymmetric), the ticks, and
+// the grid of panels.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "vsm-report/sample_report.h"
+
+enum class SeriesStyle {
+  hysteresis,  // HIS points in file order, with error bars
+  mirror,      // HIS Segments 2 and 3 negated: Segments 4 and 5, the loop's other half
+  remanence,   // REM points in file order (M after the field H was removed), with error bars
+};
+
+struct PlotSeries {
+  SeriesStyle style;
+  std::vector<CurvePoint> points;
+};
+
+struct AxisRange {
+  double low = -1, high = 1;
+};
+
+struct SamplePlot {
+  const SampleReport* sample = nullptr;
+  std::vector<PlotSeries> series;
+  AxisRange field;   // mT
+  AxisRange moment;  // uAm2
+};
+
+// Only split records are drawn.
+std::vector<SamplePlot> sample_plots(const std::vector<SampleReport>& samples);
+
+struct Ticks {
+  std::vector<double> values;
+  int decimals = 0;  // enough to tell the tick labels apart
+};
+// Round values (1, 2 or 5 times a power of ten) across the range, about `target` of them.
+Ticks axis_ticks(AxisRange range, int target);
+
+struct PanelGrid {
+  int columns = 1, rows = 1;
+};
+PanelGrid panel_grid(std::size_t panels);
+
+// "NAME  0.25 g  05/03/1996" in UTF-8.
+std::string plot_title(const SampleReport& sample);

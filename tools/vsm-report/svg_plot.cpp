@@ -1,0 +1,154 @@
+#include "vsm-report/svg_plot.h"
+
+#include "vsm-report/figure_text.h"
+#include "vsm-report/plot_layout.h"
+
+namespace {
+constexpr int kPanelWidth = 520;
+constexpr int kPanelHeight = 400;
+constexpr int kLeft = 80, kRight = 20, kTop = 40, kBottom = 50;  // plot area inside a panel
+constexpr int kTicks = 6;
+constexpr double kMarkerRadius = 2.5;
+constexpr const char* kHysteresisColour = "#1f4e9e";
+constexpr const char* kRemanenceColour = "#c0392b";
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string num(double value) {
+  return fixed_number(value, 2);
+}
+
+// Maps the Sample's ranges onto the panel's plot area.
+struct Frame {
+  double x0, y0, width, height;
+  AxisRange field, moment;
+  double x(double h) const { return x0 + (h - field.low) / (field.high - field.low) * width; }
+  double y(double m) const {
+    return y0 + height - (m - moment.low) / (moment.high - moment.low) * height;
+  }
+};
+
+void axes(std::string& out, const Frame& f) {
+  out += "<rect x=\"" + num(f.x0) + "\" y=\"" + num(f.y0) + "\" width=\"" + num(f.width) +
+         "\" height=\"" + num(f.height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
+  out += "<path d=\"M" + num(f.x(0)) + " " + num(f.y0) + "V" + num(f.y0 + f.height) + "M" +
+         num(f.x0) + " " + num(f.y(0)) + "H" + num(f.x0 + f.width) +
+         "\" stroke=\"#bbb\" stroke-width=\"0.8\"/>\n";
+  const Ticks field_ticks = axis_ticks(f.field, kTicks);
+  for (const double h : field_ticks.values) {
+    out += "<path d=\"M" + num(f.x(h)) + " " + num(f.y0 + f.height) + "v5\" stroke=\"#444\"/>";
+    out += "<text x=\"" + num(f.x(h)) + "\" y=\"" + num(f.y0 + f.height + 18) +
+           "\" text-anchor=\"middle\">" + fixed_number(h, field_ticks.decimals) + "</text>\n";
+  }
+  const Ticks moment_ticks = axis_ticks(f.moment, kTicks);
+  for (const double m : moment_ticks.values) {
+    out += "<path d=\"M" + num(f.x0) + " " + num(f.y(m)) + "h-5\" stroke=\"#444\"/>";
+    out += "<text x=\"" + num(f.x0 - 8) + "\" y=\"" + num(f.y(m) + 4) + "\" text-anchor=\"end\">" +
+           fixed_number(m, moment_ticks.decimals) + "</text>\n";
+  }
+  out += "<text x=\"" + num(f.x0 + f.width / 2) + "\" y=\"" + num(f.y0 + f.height + 40) +
+         "\" text-anchor=\"middle\">H (mT)</text>\n";
+  out += "<text transform=\"translate(" + num(f.x0 - 62) + " " + num(f.y0 + f.height / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">M (\u00b5Am\u00b2)</text>\n";
+}
+
+void series(std::string& out, const Frame& f, const PlotSeries& s) {
+  const bool remanence = s.style == SeriesStyle::remanence;
+  const char* colour = remanence ? kRemanenceColour : kHysteresisColour;
+  std::string path;
+  for (const CurvePoint& p : s.points)
+    path += (path.empty() ? "M" : "L") + num(f.x(p.field)) + " " + num(f.y(p.moment));
+  const char* dash = s.style == SeriesStyle::hysteresis ? ""
+                     : remanence                        ? " stroke-dasharray=\"6 3\""
+                                                        : " stroke-dasharray=\"2 3\"";
+  out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" +
+         (s.style == SeriesStyle::mirror ? "1" : "1.5") + "\"" + dash + "/>\n";
+  if (s.style == SeriesStyle::mirror) return;
+  for (const CurvePoint& p : s.points) {
+    const double x = f.x(p.field), y = f.y(p.moment);
+    out += "<path d=\"M" + num(f.x(p.field - p.field_spread)) + " " + num(y) + "H" +
+           num(f.x(p.field + p.field_spread)) + "M" + num(x) + " " +
+           num(f.y(p.moment - p.moment_error)) + "V" + num(f.y(p.moment + p.moment_error)) +
+           "\" stroke=\"" + colour + "\" stroke-width=\"1\"/>";
+    if (remanence)
+      out += "<rect x=\"" + num(x - kMarkerRadius) + "\" y=\"" + num(y - kMarkerRadius) +
+             "\" width=\"" + num(2 * kMarkerRadius) + "\" height=\"" + num(2 * kMarkerRadius) +
+             "\" fill=\"" + colour + "\"/>\n";
+    else
+      out += "<circle cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"" + num(kMarkerRadius) +
+             "\" fill=\"" + colour + "\"/>\n";
+  }
+}
+
+void legend(std::string& out, const Frame& f, const SamplePlot& plot) {
+  // On a light box, so that curves beneath it do not hide the labels.
+  out += "<rect x=\"" + num(f.x0 + 4) + "\" y=\"" + num(f.y0 + 4) + "\" width=\"180\" height=\"" +
+         num(16.0 * static_cast<double>(plot.series.size()) + 4) +
+         "\" fill=\"white\" fill-opacity=\"0.85\"/>\n";
+  double y = f.y0 + 16;
+  for (const PlotSeries& s : plot.series) {
+    const bool remanence = s.style == SeriesStyle::remanence;
+    const char* label = remanence                            ? "remanence (REM)"
+                        : s.style == SeriesStyle::hysteresis ? "hysteresis (HIS)"
+                                                             : "mirror: Segments 4 and 5";
+    const char* dash = s.style == SeriesStyle::hysteresis ? ""
+                       : remanence                        ? " stroke-dasharray=\"6 3\""
+                                                          : " stroke-dasharray=\"2 3\"";
+    out += "<path d=\"M" + num(f.x0 + 10) + " " + num(y - 4) + "h24\" stroke=\"" +
+           (remanence ? kRemanenceColour : kHysteresisColour) + "\" stroke-width=\"1.5\"" + dash +
+           "/><text x=\"" + num(f.x0 + 40) + "\" y=\"" + num(y) + "\">" + label + "</text>\n";
+    y += 16;
+  }
+}
+}  // namespace
+
+std::string svg_plot(const std::vector<SampleReport>& samples) {
+  const std::vector<SamplePlot> plots = sample_plots(samples);
+  const PanelGrid grid = panel_grid(plots.size());
+  const int width = grid.columns * kPanelWidth, height = grid.rows * kPanelHeight;
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
+         " " + std::to_string(height) +
+         "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" "
+         "fill=\"white\"/>\n";
+  for (std::size_t i = 0; i < plots.size(); ++i) {
+    const SamplePlot& plot = plots[i];
+    const int column = static_cast<int>(i) % grid.columns, row = static_cast<int>(i) / grid.columns;
+    const Frame frame{static_cast<double>(column * kPanelWidth + kLeft),
+                      static_cast<double>(row * kPanelHeight + kTop),
+                      static_cast<double>(kPanelWidth - kLeft - kRight),
+                      static_cast<double>(kPanelHeight - kTop - kBottom),
+                      plot.field,
+                      plot.moment};
+    out += "<g>\n<text x=\"" + num(frame.x0 + frame.width / 2) + "\" y=\"" + num(frame.y0 - 14) +
+           "\" text-anchor=\"middle\" font-size=\"14\">" + escaped(plot_title(*plot.sample)) +
+           "</text>\n";
+    axes(out, frame);
+    for (const PlotSeries& s : plot.series) series(out, frame, s);
+    legend(out, frame, plot);
+    out += "</g>\n";
+  }
+  return out + "</svg>\n";
+}
