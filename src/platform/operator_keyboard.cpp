@@ -4,13 +4,11 @@
 #include "platform/pc_keys.h"
 
 namespace {
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kDelete = 0x7F;
-
-bool is_printable(const std::string& key) {
-  if (key.size() != 1) return false;
-  const auto byte = static_cast<unsigned char>(key[0]);
-  return byte >= kFirstPrintable && byte != kDelete;
+// The echoed answer: row 30 from the column where the line began, without trailing blanks.
+std::string echoed_line(const Screen& screen, int from_column) {
+  std::string row = screen.row_text(Screen::kRows).substr(static_cast<std::size_t>(from_column - 1));
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
 }
 }  // namespace
 
@@ -30,16 +28,9 @@ std::string OperatorKeyboard::wait_key(KeyWait why) {
   }
   if (why == KeyWait::line_start) {
     line_prompt_ = screen_.row_text(Screen::kRows);
-    line_.clear();
+    line_column_ = screen_.cursor_column();
   }
   std::string key = inner_.wait_key(why);
-  if (key == pc_keys::kEnter) {
-    line_entered_(line_prompt_, line_);
-    line_.clear();
-  } else if (key == pc_keys::kBackspace) {
-    if (!line_.empty()) line_.pop_back();
-  } else if (is_printable(key)) {
-    line_ += key;
-  }
+  if (key == pc_keys::kEnter) line_entered_(line_prompt_, echoed_line(screen_, line_column_));
   return key;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Tells an observer what the operator answered at which prompt: the simulated bench's
 // operator mounts and removes samples when certain questions are confirmed. The prompt is
-// text row 30 as it stood when the wait began; a line is reported at its Enter, with
-// Backspace applied.
+// text row 30 as it stood when the wait began; a line is reported at its Enter as the
+// program echoed it (Backspace applied, nothing beyond what the PromptLine took).
 #include <functional>
 #include <string>
 
@@ -27,5 +27,5 @@ class OperatorKeyboard : public Keyboard {
   KeyTaken key_taken_;
   LineEntered line_entered_;
   std::string line_prompt_;
-  std::string line_;
+  int line_column_ = 1;  // where the echo of the line began
 };
