@@ -6,7 +6,8 @@
 namespace {
 // The echoed answer: row 30 from the column where the line began, without trailing blanks.
 std::string echoed_line(const Screen& screen, int from_column) {
-  std::string row = screen.row_text(Screen::kRows).substr(static_cast<std::size_t>(from_column - 1));
+  std::string row =
+      screen.row_text(Screen::kRows).substr(static_cast<std::size_t>(from_column - 1));
   row.erase(row.find_last_not_of(' ') + 1);
   return row;
 }

@@ -10,29 +10,29 @@
 
 struct RunState {
   // Field readout.
-  float field_count = 0;             // counts, last raw reading of the field converter
-  float field_overflow = 0;          // 0 or 128: bit 7 of the converter status
-  float field_scale = 0.03947287f;   // mT per count; never recalibrated
+  float field_count = 0;            // counts, last raw reading of the field converter
+  float field_overflow = 0;         // 0 or 128: bit 7 of the converter status
+  float field_scale = 0.03947287f;  // mT per count; never recalibrated
 
   // Field DAC models (calibrated).
-  float fine_dac_per_mt = 3200;      // fine-DAC counts per mT
-  float main_dac_linear = 18.3f;     // main-DAC counts per mT
-  float main_dac_quadratic = 0;      // main-DAC counts per mT squared
-  float main_dac_count = 0;          // main-DAC count of the current step
+  float fine_dac_per_mt = 3200;   // fine-DAC counts per mT
+  float main_dac_linear = 18.3f;  // main-DAC counts per mT
+  float main_dac_quadratic = 0;   // main-DAC counts per mT squared
+  float main_dac_count = 0;       // main-DAC count of the current step
 
   // Moment readout.
-  float moment_scale = 0.043f;               // uAm2 per unit of moment_raw x attenuation
-  float reference_phase = 270;               // degrees
+  float moment_scale = 0.043f;  // uAm2 per unit of moment_raw x attenuation
+  float reference_phase = 270;  // degrees
   float reference_susceptibility = 5.17e-10f;
-  float moment_raw = 0;                      // counts, projected onto reference_phase
-  float moment_raw_error = 0;                // counts, standard error of the amplitude
-  float moment_phase = 0;                    // degrees, 0 to 360
-  float moment_magnitude = 0;                // counts, amplitude before projection
-  float signal_mean = 0;                     // counts, mean of the evaluated samples
+  float moment_raw = 0;        // counts, projected onto reference_phase
+  float moment_raw_error = 0;  // counts, standard error of the amplitude
+  float moment_phase = 0;      // degrees, 0 to 360
+  float moment_magnitude = 0;  // counts, amplitude before projection
+  float signal_mean = 0;       // counts, mean of the evaluated samples
   // Samples of the last acquisition [drive cycle 0..256][phase point 0..16]; row 0 and
   // column 0 are never used.
   std::array<std::array<float, 17>, 257> signal_samples{};
-  float attenuation = 1;                     // ATTENUATOR factor: 1, 10, 100 or 1000
+  float attenuation = 1;  // ATTENUATOR factor: 1, 10, 100 or 1000
 
   // Start-up tables of the drive waveform and the demodulation, positions 1 to 16.
   std::array<float, 17> drive_table{};
@@ -40,22 +40,22 @@ struct RunState {
   std::array<float, 17> cosine_table{};
 
   // Field of a point or a calibration step.
-  float field_before = 0;   // mT
-  float field_after = 0;    // mT
-  float field_mean = 0;     // mT
-  float field_spread = 0;   // mT
+  float field_before = 0;        // mT
+  float field_after = 0;         // mT
+  float field_mean = 0;          // mT
+  float field_spread = 0;        // mT
   float point_moment = 0;        // uAm2
   float point_moment_error = 0;  // uAm2
 
   // Settings file.
   std::array<float, 21> step_values{};  // StepSequence in 1..step_count; position 0 stays 0
   float step_count = 0;
-  float reference_mass = 0;             // g
+  float reference_mass = 0;  // g
   std::string holder_file_name;
 
   // Sample holder.
-  float holder_number = 0;  // 0 to 9; 0 means no holder correction
-  float holder_mass = 0;    // g
+  float holder_number = 0;                            // 0 to 9; 0 means no holder correction
+  float holder_mass = 0;                              // g
   std::array<float, 61> holder_hysteresis_moments{};  // positions 1..60
   std::array<float, 61> holder_remanence_moments{};   // positions 1..60
   float holder_hysteresis_count = 0;

@@ -55,7 +55,8 @@ TEST(LoopFigures, ValuesOfAKnownLoop) {
   EXPECT_NEAR(*f.remanence_per_mass.value, 58.4, 1e-9);
 }
 
-TEST(LoopFigures, RemanenceLiesBetweenThePointsNearestZeroFieldWhenTheBranchDoesNotFallMonotonically) {
+TEST(LoopFigures,
+     RemanenceLiesBetweenThePointsNearestZeroFieldWhenTheBranchDoesNotFallMonotonically) {
   // Below the poles' remanent field, steps of 0, -2 and -4 mT read .03, +.96 and -1.11 mT:
   // the first sign change lies between the second and third points (which would give
   // about 24.6), but the remanence lies between the points nearest zero on either side.
