@@ -6,3 +6,9 @@
 #include <string_view>
 
 float numeric_value(std::string_view text);
+
+// Whether the whole text is one number in that notation, with nothing else: an optional
+// sign, digits with an optional point (at least one digit), an optional exponent of E or D,
+// an optional sign and at least one digit. Used where a typed or stored number must not
+// lose a character.
+bool is_decimal_number(std::string_view text);

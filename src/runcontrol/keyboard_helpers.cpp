@@ -7,6 +7,7 @@
 
 #include "display/prompt_line.h"
 #include "display/screen.h"
+#include "numeric/numeric_value.h"
 #include "runcontrol/context.h"
 #include "runcontrol/upper_case.h"
 
@@ -53,38 +54,18 @@ void write_question(Context& ctx, std::string_view prompt) {
   ctx.screen.print("? ");
 }
 
-// A number in one of the usual notations: optional sign, digits with an optional point
-// (at least one digit), optional exponent introduced by E or D. Blanks around it are
-// allowed; anything else, or a value beyond single precision, is not a number.
+// A number in one of the usual notations (is_decimal_number), blanks around it allowed;
+// anything else, or a value beyond single precision, is not a number.
 bool parse_number(std::string text, float& value) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return false;
   text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  std::size_t at = 0;
-  auto digits = [&] {
-    const std::size_t start = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    return at - start;
-  };
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  const std::size_t number_start = at;
-  std::size_t mantissa_digits = digits();
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    mantissa_digits += digits();
-  }
-  if (mantissa_digits == 0) return false;
-  if (at < text.size() &&
-      (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
-    text[at] = 'e';
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    if (digits() == 0) return false;
-  }
-  if (at != text.size()) return false;
-
+  if (!is_decimal_number(text)) return false;
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == 'D' || c == 'd'; }, 'e');
+  const bool signed_text = text[0] == '+' || text[0] == '-';
   float magnitude = 0;
-  const char* begin = text.data() + number_start;
+  const char* begin = text.data() + (signed_text ? 1 : 0);
   const auto [end, error] = std::from_chars(begin, text.data() + text.size(), magnitude);
   if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(magnitude))
     return false;

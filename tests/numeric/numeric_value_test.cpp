@@ -70,3 +70,11 @@ TEST(NumericValue, AnyBytesGiveAFiniteValue) {
 }
 
 }  // namespace
+
+TEST(IsDecimalNumber, WholeTextIsOneNumber) {
+  for (const char* yes : {"0", "-0", "+3", ".5", "5.", "-.05", "1E3", "1e-3", "1.5D2", "2d+07"})
+    EXPECT_TRUE(is_decimal_number(yes)) << yes;
+  for (const char* no : {"", "-", ".", "+.", "1E", "1e+", "E5", "1.2.3", "1,5", " 1", "1 ", "0x10",
+                         "inf", "nan", "12abc", "--1"})
+    EXPECT_FALSE(is_decimal_number(no)) << no;
+}

@@ -19,35 +19,6 @@ constexpr int kMassItem = 1;
 // The readers saturate a number beyond the float range to this.
 constexpr float kSaturated = std::numeric_limits<float>::max();
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// A number as the program writes it, or in any form the readers take without dropping a
-// character: sign, digits with an optional point, an optional exponent (E or D).
-bool is_number_text(const std::string& text) {
-  std::size_t at = 0;
-  const auto digits = [&] {
-    const std::size_t start = at;
-    while (at < text.size() && is_digit(text[at])) ++at;
-    return at - start;
-  };
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  std::size_t mantissa_digits = digits();
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    mantissa_digits += digits();
-  }
-  if (mantissa_digits == 0) return false;
-  if (at < text.size() &&
-      (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    if (digits() == 0) return false;
-  }
-  return at == text.size();
-}
-
 std::string quoted(const std::string& text) {
   return '"' + text + '"';
 }
@@ -133,7 +104,7 @@ class RecordBuilder {
       const CollectionItem& item = line.items[i];
       const bool number = expected == kPointItems || i == kMassItem;
       const std::string name = std::string("item ") + std::to_string(i + 1) + " (" + names[i] + ")";
-      if (number && !is_number_text(item.text)) {
+      if (number && !is_decimal_number(item.text)) {
         issue(line.line, what + name + " " + quoted(item.text) + " is not a number");
         good = false;
       } else if (number && std::fabs(numeric_value(item.text)) == kSaturated) {
