@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "calibration/calibrate.h"
-#include "cycle/bench_context.h"
-#include "cycle/sim_rig.h"
+#include "support/bench_context.h"
+#include "support/sim_rig.h"
 
 namespace {
 

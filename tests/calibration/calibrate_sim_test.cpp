@@ -4,7 +4,7 @@
 
 #include "calibration/calibrate.h"
 #include "cycle/point_acquisition.h"
-#include "cycle/sim_rig.h"
+#include "support/sim_rig.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cycle/bench_context.h"
 #include "cycle/point_acquisition.h"
 #include "display/picture.h"
+#include "support/bench_context.h"
 
 namespace {
 

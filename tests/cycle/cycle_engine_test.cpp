@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cycle/bench_context.h"
+#include "support/bench_context.h"
 
 namespace {
 

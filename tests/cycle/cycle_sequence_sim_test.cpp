@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cycle/cycle_engine.h"
-#include "cycle/sim_rig.h"
+#include "support/sim_rig.h"
 
 namespace {
 

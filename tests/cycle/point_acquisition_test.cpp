@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cycle/bench_context.h"
 #include "display/picture.h"
+#include "support/bench_context.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <deque>
 #include <functional>
 
-#include "cycle/field_commands.h"
 #include "instrument/port_io.h"
+#include "support/field_commands.h"
 
 struct PickUp {
   double amplitude = 0;    // converter counts; negative is the opposite phase

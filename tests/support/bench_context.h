@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cycle/bench_instrument.h"
 #include "instrument/drive_tables.h"
 #include "runcontrol/context.h"
+#include "support/bench_instrument.h"
 #include "support/manual_clock.h"
 #include "support/scripted_keyboard.h"
 #include "support/test_screen.h"
