@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
@@ -102,29 +101,6 @@ std::string fixed_digits(float magnitude, const NumericField& field) {
   return integer.append(".").append(digits, integer_length, std::string::npos);
 }
 
-// The magnitude in exponent form, from its standard number text.
-std::string exponent_digits(float magnitude) {
-  const std::string text = number_text(magnitude);
-  if (text.find('E') != std::string::npos) return text;
-  // Fixed form: turn "digits.digits" into "d.dddE+xx".
-  const std::size_t point = text.find('.');
-  const int integer_digits = static_cast<int>(point == std::string::npos ? text.size() : point);
-  std::string digits = text;
-  if (point != std::string::npos) digits.erase(point, 1);
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string::npos) return "0E+00";
-  digits.erase(0, first);
-  digits.erase(digits.find_last_not_of('0') + 1);
-  const int exponent = integer_digits - static_cast<int>(first) - 1;
-
-  std::string result(1, digits[0]);
-  if (digits.size() > 1) result.append(".").append(digits, 1, std::string::npos);
-  char exponent_text[16];
-  std::snprintf(exponent_text, sizeof exponent_text, "E%c%02d", exponent < 0 ? '-' : '+',
-                std::abs(exponent));
-  return result + exponent_text;
-}
-
 std::string numeric_field_text(float value, const NumericField& field) {
   if (std::isnan(value)) return "%NaN";
   // -0 counts as not negative.
@@ -134,7 +110,7 @@ std::string numeric_field_text(float value, const NumericField& field) {
   const std::string text = sign + fixed_digits(std::fabs(value), field);
   if (text.size() <= field.width) return std::string(field.width - text.size(), ' ') + text;
   if (text.size() - field.width <= most_extra_positions) return "%" + text;
-  return "%" + sign + exponent_digits(std::fabs(value));
+  return "%" + sign + exponent_number_text(std::fabs(value));
 }
 
 std::string text_field_text(std::string_view text, std::size_t width) {

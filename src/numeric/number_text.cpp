@@ -92,3 +92,9 @@ std::string number_text(float value) {
   if (text.front() == ' ') text.erase(0, 1);
   return text;
 }
+
+std::string exponent_number_text(float magnitude) {
+  if (magnitude == 0) return "0E+00";
+  const RoundedDigits rounded = seven_significant_digits(std::fabs(magnitude));
+  return exponent_form(rounded.digits, rounded.first_power);
+}

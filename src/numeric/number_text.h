@@ -7,3 +7,6 @@
 std::string standard_number_text(float value);
 // Without the sign position's blank: "5", ".25", "-2.5", "0".
 std::string number_text(float value);
+// A finite non-negative magnitude in the exponent form of the standard number text
+// whatever its size ("1.23456E+05", "0E+00"): the overflow of a picture template.
+std::string exponent_number_text(float magnitude);

@@ -64,3 +64,11 @@ TEST(NumberText, DropsOnlyTheBlankOfTheSignPosition) {
 }
 
 }  // namespace
+
+TEST(ExponentNumberText, AnySizeInTheExponentForm) {
+  EXPECT_EQ(exponent_number_text(0), "0E+00");
+  EXPECT_EQ(exponent_number_text(5), "5E+00");
+  EXPECT_EQ(exponent_number_text(123456.0f), "1.23456E+05");
+  EXPECT_EQ(exponent_number_text(0.05f), "5E-02");
+  EXPECT_EQ(exponent_number_text(12345665.0f), "1.234567E+07");
+}
