@@ -1,21 +1,18 @@
 #include "end_to_end/headless_session.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "display/screen.h"
+#include "end_to_end/running_vsm.h"
 
 namespace fs = std::filesystem;
 
@@ -169,33 +166,7 @@ void VsmFolder::copy_demo_files() const {
 }
 
 VsmFolder::Outcome VsmFolder::run(const std::vector<std::string>& args) const {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = open("/dev/null", O_RDONLY);
-    dup2(err, STDERR_FILENO);
-    dup2(err, STDOUT_FILENO);
-    dup2(in, STDIN_FILENO);
-    std::vector<char*> argv{const_cast<char*>(VSM_BINARY_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(VSM_BINARY_PATH, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  Outcome outcome;
-  outcome.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-  };
-  outcome.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  outcome.peak_rss_kib = usage.ru_maxrss;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return RunningVsm(*this, args).finish();
 }
 
 VsmFolder::Outcome VsmFolder::run_with_keys(const std::string& keys,

@@ -1,8 +1,7 @@
 #pragma once
-// The real `vsm` binary started in the background in a VsmFolder, for runs that the test
-// watches while they go (through /proc/<pid>) and may end itself with a signal. The child
-// is set up as VsmFolder::run sets it up: the folder as its working folder, stdin from
-// /dev/null, stdout and stderr to stderr.txt.
+// The real `vsm` binary started in a VsmFolder: the folder as its working folder, stdin
+// from /dev/null, stdout and stderr to stderr.txt. VsmFolder::run waits for it; other
+// tests watch it while it goes (through /proc/<pid>) and may end it with a signal.
 #include <sys/types.h>
 
 #include <functional>
