@@ -10,18 +10,10 @@
 
 #include "calibration/calibrate.h"
 #include "support/bench_context.h"
+#include "support/calibration_prompts.h"
 #include "support/sim_rig.h"
 
 namespace {
-
-constexpr const char* kDone =
-    "Calibrando H aplicado [OK]. Calibrando M medido [OK]. Retirar calibrador e <CR>.";
-constexpr const char* kFineFailed =
-    "Calibracao do DAC fino falhou (H igual): mantido o valor anterior. <CR>.";
-constexpr const char* kMainFailed =
-    "Calibracao do DAC principal falhou (H1=H2 ou 0): mantido o valor anterior. <CR>.";
-constexpr const char* kMomentFailed =
-    "Calibracao de M falhou (sinal nulo): mantido o valor anterior. <CR>.";
 
 struct FaultyBench : testing::Test {
   FaultyBench() {

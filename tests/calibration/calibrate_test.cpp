@@ -10,19 +10,12 @@
 #include "cycle/point_acquisition.h"
 #include "display/picture.h"
 #include "support/bench_context.h"
+#include "support/calibration_prompts.h"
 
 namespace {
 
 constexpr double kMu0 = 1.25663707612e-06;
 constexpr double kGain = 3.66;  // converter counts per mT of the reference sample
-constexpr const char* kDone =
-    "Calibrando H aplicado [OK]. Calibrando M medido [OK]. Retirar calibrador e <CR>.";
-constexpr const char* kFineFailed =
-    "Calibracao do DAC fino falhou (H igual): mantido o valor anterior. <CR>.";
-constexpr const char* kMainFailed =
-    "Calibracao do DAC principal falhou (H1=H2 ou 0): mantido o valor anterior. <CR>.";
-constexpr const char* kMomentFailed =
-    "Calibracao de M falhou (sinal nulo): mantido o valor anterior. <CR>.";
 
 // A paramagnetic reference whose signal follows the field, at the given phase.
 std::function<PickUp(double)> reference_sample(double phase_deg) {

@@ -1,11 +1,9 @@
 #include "display/png_writer.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <numbers>
@@ -19,39 +17,12 @@
 #include "display/signal_plot.h"
 #include "display/status_panel.h"
 #include "platform/program_exit.h"
+#include "support/png_reader.h"
 #include "support/test_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RgbImage {
-  png_uint_32 width = 0, height = 0;
-  std::vector<png_byte> rgb;
-  std::uint32_t at(int x, int y) const {
-    const png_byte* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
-    return static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-  }
-};
-
-RgbImage read_png(const std::string& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  RgbImage out;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return out;
-  }
-  image.format = PNG_FORMAT_RGB;
-  out.width = image.width;
-  out.height = image.height;
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) {
-    ADD_FAILURE() << path << ": " << image.message;
-  }
-  return out;
-}
 
 // The fixed screen as the program shows it before the first Sample.
 void draw_layout(Screen& screen) {

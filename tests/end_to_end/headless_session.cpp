@@ -1,18 +1,17 @@
 #include "end_to_end/headless_session.h"
 
-#include <png.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "display/screen.h"
 #include "end_to_end/running_vsm.h"
+#include "support/png_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -119,32 +118,21 @@ std::vector<std::string> prompt_rows(const std::string& screen_log) {
 }
 
 ScreenImage read_screenshot(const fs::path& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
+  const RgbImage rgb = read_png(path.string());
   ScreenImage out;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return out;
-  }
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
-    ADD_FAILURE() << path << ": " << image.message;
-    return out;
-  }
-  out.width = image.width;
-  out.height = image.height;
-  out.colour.reserve(rgb.size() / 3);
+  out.width = rgb.width;
+  out.height = rgb.height;
+  out.colour.reserve(static_cast<std::size_t>(rgb.width) * rgb.height);
   const auto& palette = Screen::palette();
-  for (std::size_t i = 0; i < rgb.size(); i += 3) {
-    const std::uint32_t colour = static_cast<std::uint32_t>(rgb[i]) << 16 |
-                                 static_cast<std::uint32_t>(rgb[i + 1]) << 8 | rgb[i + 2];
-    int index = -1;
-    for (std::size_t c = 0; c < palette.size(); ++c) {
-      if (palette[c] == colour) index = static_cast<int>(c);
+  for (unsigned y = 0; y < rgb.height; ++y) {
+    for (unsigned x = 0; x < rgb.width; ++x) {
+      const std::uint32_t colour = rgb.at(static_cast<int>(x), static_cast<int>(y));
+      int index = -1;
+      for (std::size_t c = 0; c < palette.size(); ++c) {
+        if (palette[c] == colour) index = static_cast<int>(c);
+      }
+      out.colour.push_back(index);
     }
-    out.colour.push_back(index);
   }
   return out;
 }
