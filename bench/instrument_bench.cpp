@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/context.h"
 #include "display/font.h"
 #include "display/screen.h"
 #include "instrument/drive_tables.h"
@@ -24,7 +25,6 @@
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
-#include "runcontrol/context.h"
 
 namespace {
 constexpr double kPhasePointBudgetS = 1.25e-3;

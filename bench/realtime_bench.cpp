@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/context.h"
+#include "core/run_state.h"
 #include "display/font.h"
 #include "display/screen.h"
 #include "instrument/drive_tables.h"
@@ -49,8 +51,6 @@
 #include "platform/realtime_setup.h"
 #include "platform/stop_request.h"
 #include "platform/window_front_end.h"
-#include "runcontrol/context.h"
-#include "runcontrol/run_state.h"
 
 namespace {
 

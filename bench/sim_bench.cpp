@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/context.h"
 #include "display/font.h"
 #include "display/screen.h"
 #include "instrument/drive_tables.h"
@@ -15,7 +16,6 @@
 #include "instrument/sim/bench_config.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/simulated_instrument.h"
-#include "runcontrol/context.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/clock.h"
+#include "core/context.h"
+#include "core/keyboard.h"
+#include "core/program_exit.h"
+#include "core/run_state.h"
 #include "display/font.h"
 #include "display/screen.h"
 #include "instrument/port_io.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/program_exit.h"
-#include "runcontrol/context.h"
-#include "runcontrol/run_state.h"
 
 namespace fuzz {
 

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "calibration/calibration_math.h"
+#include "core/context.h"
 #include "display/prompt_line.h"
 #include "display/signal_plot.h"
 #include "display/status_panel.h"
 #include "instrument/field_output.h"
 #include "instrument/field_readout.h"
 #include "instrument/moment_readout.h"
-#include "runcontrol/context.h"
 
 namespace {
 

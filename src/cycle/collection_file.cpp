@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string>
 
+#include "core/file_errors.h"
+#include "core/run_state.h"
 #include "numeric/number_text.h"
 #include "numeric/round_decimals.h"
-#include "runcontrol/file_errors.h"
-#include "runcontrol/run_state.h"
 
 namespace {
 constexpr const char* kLineEnd = "\r\n";

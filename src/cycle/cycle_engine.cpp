@@ -1,10 +1,10 @@
 #include "cycle/cycle_engine.h"
 
+#include "core/context.h"
 #include "cycle/point_acquisition.h"
 #include "display/graph_frames.h"
 #include "display/status_panel.h"
 #include "instrument/field_output.h"
-#include "runcontrol/context.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "cycle/holder_correction.h"
 
-#include "runcontrol/run_state.h"
+#include "core/run_state.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sample-holder correction and the symmetrization that fold Segments 4 and 5 onto
 // Segments 2 and 3.
-#include "cycle/point_table.h"
+#include "core/point_table.h"
 
 struct RunState;
 

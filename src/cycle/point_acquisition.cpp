@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/context.h"
 #include "cycle/holder_correction.h"
 #include "display/loop_plot.h"
 #include "display/prompt_line.h"
@@ -12,7 +13,6 @@
 #include "instrument/field_readout.h"
 #include "instrument/moment_readout.h"
 #include "numeric/number_text.h"
-#include "runcontrol/context.h"
 
 namespace {
 

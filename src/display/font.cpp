@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/program_exit.h"
 #include "display/cp437.h"
-#include "platform/program_exit.h"
 
 namespace {
 

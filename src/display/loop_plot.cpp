@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cycle/point_table.h"
+#include "core/point_table.h"
 #include "display/graph_frames.h"
 #include "display/picture.h"
 #include "display/screen.h"

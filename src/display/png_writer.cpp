@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/program_exit.h"
 #include "display/screen.h"
-#include "platform/program_exit.h"
 
 void write_png(const Screen& screen, const std::string& path) {
   auto shot = std::make_unique<Screen::Snapshot>();

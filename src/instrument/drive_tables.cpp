@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runcontrol/run_state.h"
+#include "core/run_state.h"
 
 namespace {
 // The value of pi the tables were always computed with.

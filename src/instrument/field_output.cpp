@@ -1,14 +1,15 @@
 #include "instrument/field_output.h"
+#include "instrument/port_io.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "core/context.h"
 #include "display/status_panel.h"
 #include "instrument/field_readout.h"
 #include "instrument/pacer.h"
 #include "instrument/port_map.h"
-#include "runcontrol/context.h"
 
 using namespace io_port;
 

@@ -1,12 +1,13 @@
 #include "instrument/field_readout.h"
+#include "instrument/port_io.h"
 
 #include <cmath>
 #include <cstdint>
 
+#include "core/context.h"
 #include "display/status_panel.h"
 #include "instrument/pacer.h"
 #include "instrument/port_map.h"
-#include "runcontrol/context.h"
 
 using namespace io_port;
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/context.h"
 #include "display/prompt_line.h"
 #include "display/status_panel.h"
 #include "instrument/moment_acquisition.h"
 #include "instrument/port_map.h"
 #include "numeric/number_text.h"
 #include "numeric/vector_conversion.h"
-#include "runcontrol/context.h"
 
 namespace {
 using acquisition::kPhasePoints;

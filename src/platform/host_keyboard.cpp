@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 #include "platform/stop_request.h"
 
 namespace {

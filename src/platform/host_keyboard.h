@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/keyboard.h"
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
-#include "platform/keyboard.h"
 
 class HostKeyboard : public Keyboard {
  public:

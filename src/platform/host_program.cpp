@@ -11,6 +11,9 @@
 #include <optional>
 #include <thread>
 
+#include "core/context.h"
+#include "core/program_exit.h"
+#include "core/run_state.h"
 #include "display/font.h"
 #include "display/png_writer.h"
 #include "display/screen.h"
@@ -27,7 +30,6 @@
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
-#include "platform/program_exit.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
@@ -37,9 +39,7 @@
 #include "platform/system_clock.h"
 #include "platform/terminal_front_end.h"
 #include "platform/window_front_end.h"
-#include "runcontrol/context.h"
 #include "runcontrol/run_sequence.h"
-#include "runcontrol/run_state.h"
 
 namespace {
 

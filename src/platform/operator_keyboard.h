@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "core/keyboard.h"
 
 class Screen;
 

@@ -2,12 +2,12 @@
 
 #include <exception>
 
+#include "core/context.h"
+#include "core/program_exit.h"
 #include "display/prompt_line.h"
 #include "display/screen.h"
 #include "instrument/field_output.h"
-#include "platform/program_exit.h"
 #include "platform/stop_request.h"
-#include "runcontrol/context.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "core/keyboard.h"
 
 class Screen;
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <csignal>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A Clock whose pauses are safe points: a stop requested before or during a pause ends the
 // run when the pause is over (pauses are short: the 0.3 s between field readings).
-#include "platform/clock.h"
+#include "core/clock.h"
 
 class StoppableClock : public Clock {
  public:

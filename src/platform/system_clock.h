@@ -1,7 +1,7 @@
 #pragma once
 // The wall clock of the instrument PC, for the real ports: the local time of day and
 // date, the bell on the controlling terminal, and pauses measured on a steady clock.
-#include "platform/clock.h"
+#include "core/clock.h"
 
 // The console bell: BEL to stderr when it is a terminal.
 void ring_terminal_bell();

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "core/context.h"
 #include "display/prompt_line.h"
 #include "display/status_panel.h"
 #include "runcontrol/collection_name.h"
-#include "runcontrol/context.h"
 #include "runcontrol/keyboard_helpers.h"
 
 void configure_collection(Context& ctx) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/context.h"
 #include "numeric/number_text.h"
 #include "runcontrol/collection_reader.h"
-#include "runcontrol/context.h"
 #include "runcontrol/item_reader.h"
 
 namespace {

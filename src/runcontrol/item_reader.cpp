@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/file_errors.h"
+#include "core/program_exit.h"
 #include "numeric/numeric_value.h"
-#include "platform/program_exit.h"
-#include "runcontrol/file_errors.h"
 
 namespace {
 // DOS editors end a text file with Ctrl-Z; nothing after it belongs to the file.

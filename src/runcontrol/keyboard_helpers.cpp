@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "core/context.h"
 #include "display/prompt_line.h"
 #include "display/screen.h"
 #include "numeric/numeric_value.h"
-#include "runcontrol/context.h"
 #include "runcontrol/upper_case.h"
 
 namespace {

@@ -1,8 +1,10 @@
 #include "runcontrol/run_sequence.h"
+#include "display/screen.h"
 
 #include <string>
 
 #include "calibration/calibrate.h"
+#include "core/context.h"
 #include "cycle/cycle_engine.h"
 #include "display/graph_frames.h"
 #include "display/prompt_line.h"
@@ -11,7 +13,6 @@
 #include "instrument/field_output.h"
 #include "instrument/pacer.h"
 #include "runcontrol/collection_dialogue.h"
-#include "runcontrol/context.h"
 #include "runcontrol/keyboard_helpers.h"
 #include "runcontrol/sample_dialogue.h"
 #include "runcontrol/sample_storage.h"

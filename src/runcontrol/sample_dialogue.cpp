@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "core/context.h"
 #include "display/prompt_line.h"
 #include "display/status_panel.h"
-#include "runcontrol/context.h"
 #include "runcontrol/holder_file.h"
 #include "runcontrol/keyboard_helpers.h"
 #include "runcontrol/upper_case.h"

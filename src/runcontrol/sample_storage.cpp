@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "core/context.h"
+#include "core/program_exit.h"
 #include "cycle/collection_file.h"
 #include "display/prompt_line.h"
 #include "display/screen.h"
 #include "display/status_panel.h"
-#include "platform/program_exit.h"
 #include "runcontrol/collection_name.h"
-#include "runcontrol/context.h"
 #include "runcontrol/keyboard_helpers.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/context.h"
 #include "display/prompt_line.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_value.h"
-#include "runcontrol/context.h"
 #include "runcontrol/item_reader.h"
 #include "runcontrol/keyboard_helpers.h"
 

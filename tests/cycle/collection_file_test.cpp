@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_exit.h"
-#include "runcontrol/run_state.h"
+#include "core/program_exit.h"
+#include "core/run_state.h"
 #include "support/worked_example.h"
 
 namespace {

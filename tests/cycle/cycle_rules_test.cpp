@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/run_state.h"
 #include "cycle/cycle_engine.h"
-#include "runcontrol/run_state.h"
 
 namespace {
 

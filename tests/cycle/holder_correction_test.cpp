@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runcontrol/run_state.h"
+#include "core/run_state.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cycle/point_table.h"
+#include "core/point_table.h"
 #include "display/screen.h"
 #include "support/test_screen.h"
 

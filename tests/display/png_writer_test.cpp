@@ -9,14 +9,14 @@
 #include <numbers>
 #include <vector>
 
-#include "cycle/point_table.h"
+#include "core/point_table.h"
+#include "core/program_exit.h"
 #include "display/graph_frames.h"
 #include "display/loop_plot.h"
 #include "display/prompt_line.h"
 #include "display/screen.h"
 #include "display/signal_plot.h"
 #include "display/status_panel.h"
-#include "platform/program_exit.h"
 #include "support/png_reader.h"
 #include "support/test_screen.h"
 

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/run_state.h"
 #include "end_to_end/bench_truth.h"
 #include "end_to_end/collection_checks.h"
 #include "end_to_end/headless_session.h"
 #include "end_to_end/session_keys.h"
 #include "runcontrol/item_reader.h"
-#include "runcontrol/run_state.h"
 #include "runcontrol/settings_file.h"
 
 namespace {

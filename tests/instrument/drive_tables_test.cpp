@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "runcontrol/run_state.h"
+#include "core/run_state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/program_exit.h"
 #include "platform/key_script.h"
-#include "platform/program_exit.h"
 #include "platform/stop_request.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "instrument/field_output.h"
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 #include "platform/run_guard.h"
 #include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"

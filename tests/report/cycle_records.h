@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/run_state.h"
 #include "cycle/collection_file.h"
-#include "runcontrol/run_state.h"
 
 struct CycleShape {
   std::string kind = "A";      // "R", "H", "A"

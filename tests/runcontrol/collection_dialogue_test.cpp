@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 #include "support/test_context.h"
 
 namespace {

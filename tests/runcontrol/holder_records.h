@@ -3,8 +3,8 @@
 // started at zero and turned at the field extremes, for a StepSequence of n values.
 #include <string>
 
+#include "core/run_state.h"
 #include "cycle/collection_file.h"
-#include "runcontrol/run_state.h"
 
 // Point values encode where they sit: M = 100 x segment + point (+ offset).
 inline void fill_full_cycle(PointTable& table, int n, bool hysteresis, float offset) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 #include "scratch_directory.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/program_exit.h"
 #include "display/prompt_line.h"
-#include "platform/program_exit.h"
 #include "support/test_context.h"
 
 namespace {

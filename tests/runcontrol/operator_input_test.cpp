@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
+#include "core/program_exit.h"
 #include "display/screen.h"
 #include "holder_records.h"
 #include "platform/pc_keys.h"
-#include "platform/program_exit.h"
 #include "runcontrol/collection_dialogue.h"
 #include "runcontrol/run_sequence.h"
 #include "runcontrol/sample_dialogue.h"

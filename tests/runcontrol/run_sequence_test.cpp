@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/program_exit.h"
 #include "instrument/field_output.h"
-#include "platform/program_exit.h"
 #include "scratch_directory.h"
 #include "support/test_context.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/program_exit.h"
 #include "holder_records.h"
-#include "platform/program_exit.h"
 #include "scratch_directory.h"
 #include "support/test_context.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "core/program_exit.h"
 #include "cycle/collection_file.h"
-#include "platform/program_exit.h"
 #include "scratch_directory.h"
 #include "support/test_context.h"
 

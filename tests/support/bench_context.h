@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/context.h"
 #include "instrument/drive_tables.h"
-#include "runcontrol/context.h"
 #include "support/bench_instrument.h"
 #include "support/manual_clock.h"
 #include "support/scripted_keyboard.h"

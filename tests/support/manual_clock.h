@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "core/clock.h"
 
 class ManualClock : public Clock {
  public:

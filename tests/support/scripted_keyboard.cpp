@@ -1,6 +1,6 @@
 #include "support/scripted_keyboard.h"
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 
 void ScriptedKeyboard::type(const std::string& text) {
   for (char c : text) keys_.push_back(std::string(1, c));

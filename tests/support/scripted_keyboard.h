@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "core/keyboard.h"
 
 class ScriptedKeyboard : public Keyboard {
  public:

@@ -2,6 +2,7 @@
 // The program's context over the simulated instrument in fast simulated time, with the
 // field commands decoded on the way to it. The I/O card is set up and both DACs are at 0,
 // as after a re-initialisation; the decoded commands start after that.
+#include "core/context.h"
 #include "instrument/drive_tables.h"
 #include "instrument/field_output.h"
 #include "instrument/pacer.h"
@@ -9,7 +10,6 @@
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
-#include "runcontrol/context.h"
 #include "support/field_commands.h"
 #include "support/scripted_keyboard.h"
 #include "support/test_screen.h"

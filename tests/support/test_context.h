@@ -1,7 +1,7 @@
 #pragma once
 // A Context over fakes: recording ports, a scripted keyboard, a manual clock and a real
 // Screen, for tests of single operations.
-#include "runcontrol/context.h"
+#include "core/context.h"
 #include "support/manual_clock.h"
 #include "support/recording_ports.h"
 #include "support/scripted_keyboard.h"

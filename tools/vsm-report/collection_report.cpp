@@ -4,8 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/program_exit.h"
 #include "numeric/numeric_value.h"
-#include "platform/program_exit.h"
 #include "runcontrol/collection_reader.h"
 #include "runcontrol/item_reader.h"
 #include "vsm-report/record_segments.h"

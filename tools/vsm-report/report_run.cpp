@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
+#include "core/run_state.h"
 #include "runcontrol/item_reader.h"
-#include "runcontrol/run_state.h"
 #include "runcontrol/settings_file.h"
 #include "vsm-report/collection_report.h"
 #include "vsm-report/csv_export.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "core/clock.h"
 #include "instrument/sim/sim_time.h"
-#include "platform/clock.h"
 
 class SimClock : public Clock {
  public:

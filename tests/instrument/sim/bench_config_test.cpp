@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 #include "sim_fixture.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/run_state.h"
 #include "instrument/drive_tables.h"
 #include "instrument/moment_acquisition.h"
 #include "instrument/pacer.h"
-#include "runcontrol/run_state.h"
 #include "sim_fixture.h"
 
 namespace {

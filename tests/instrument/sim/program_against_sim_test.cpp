@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "calibration/calibrate.h"
+#include "core/context.h"
 #include "instrument/drive_tables.h"
 #include "instrument/field_output.h"
 #include "instrument/field_readout.h"
@@ -14,7 +15,6 @@
 #include "instrument/sim/bench_operator.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/simulated_instrument.h"
-#include "runcontrol/context.h"
 #include "support/test_screen.h"
 
 namespace {

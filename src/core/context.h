@@ -1,11 +1,13 @@
 #pragma once
 // What every operation of the program works on: the program-wide record and the platform
 // services. Operations take it by reference instead of reaching for globals.
-#include "display/screen.h"
-#include "instrument/port_io.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "runcontrol/run_state.h"
+#include "core/clock.h"
+#include "core/keyboard.h"
+#include "core/run_state.h"
+
+// The screen and the ports belong to the layers above; the context only refers to them.
+class Screen;
+class PortIo;
 
 struct Context {
   RunState& state;

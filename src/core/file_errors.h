@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/program_exit.h"
+#include "core/program_exit.h"
 
 // The directory part of a path ("" for a bare name).
 inline std::string directory_of(const std::string& path) {

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "cycle/point_table.h"
+#include "core/point_table.h"
 
 struct RunState {
   // Field readout.
