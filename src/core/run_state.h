@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "core/calibration_record.h"
 #include "core/point_table.h"
 
 struct RunState {
@@ -32,7 +33,10 @@ struct RunState {
   // Samples of the last acquisition [drive cycle 0..256][phase point 0..16]; row 0 and
   // column 0 are never used.
   std::array<std::array<float, 17>, 257> signal_samples{};
-  float attenuation = 1;  // ATTENUATOR factor: 1, 10, 100 or 1000
+  float attenuation = 1;     // ATTENUATOR factor: 1, 10, 100 or 1000
+  float moment_clipped = 0;  // 1 when a sample of the last acquisition sat at a converter limit
+  // Converter sequences repeated after lost pacer periods, counted from start-up.
+  float repeated_sequences = 0;
 
   // Start-up tables of the drive waveform and the demodulation, positions 1 to 16.
   std::array<float, 17> drive_table{};
@@ -86,6 +90,9 @@ struct RunState {
   float field_low = 0;    // mT
   float moment_high = 0;  // uAm2
   float moment_low = 0;   // uAm2
+
+  // What the last calibration measured, for the measurement journal.
+  CalibrationRecord calibration_record;
 
   std::string last_key;  // the last key read at a prompt, upper case
 };
