@@ -50,6 +50,12 @@ std::string figure_text(const Figure& figure) {
          fixed_number(figure.error, decimals);
 }
 
+Figure in_unit(Figure figure, double factor) {
+  if (figure.value) *figure.value *= factor;
+  figure.error *= factor;
+  return figure;
+}
+
 std::string utf8_name(const std::string& cp437) {
   return cp437_to_utf8(cp437);
 }

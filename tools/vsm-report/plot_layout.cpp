@@ -35,30 +35,33 @@ AxisRange symmetric(double largest, double unit) {
 }
 }  // namespace
 
+std::optional<SamplePlot> sample_plot(const SampleReport& sample) {
+  if (sample.split == SplitMethod::none) return std::nullopt;
+  SamplePlot plot;
+  plot.sample = &sample;
+  if (!sample.hysteresis.empty()) {
+    plot.series.push_back({SeriesStyle::hysteresis, in_order(sample.hysteresis)});
+    if (std::vector<CurvePoint> mirror = mirrored(sample.hysteresis); !mirror.empty())
+      plot.series.push_back({SeriesStyle::mirror, std::move(mirror)});
+  }
+  if (!sample.remanence.empty())
+    plot.series.push_back({SeriesStyle::remanence, in_order(sample.remanence)});
+  double field = 0, moment = 0;
+  for (const PlotSeries& series : plot.series) {
+    for (const CurvePoint& p : series.points) {
+      field = std::max(field, std::fabs(double{p.field}) + std::fabs(double{p.field_spread}));
+      moment = std::max(moment, std::fabs(double{p.moment}) + std::fabs(double{p.moment_error}));
+    }
+  }
+  plot.field = symmetric(field, kUnitField_mt);
+  plot.moment = symmetric(moment, kUnitMoment_uam2);
+  return plot;
+}
+
 std::vector<SamplePlot> sample_plots(const std::vector<SampleReport>& samples) {
   std::vector<SamplePlot> plots;
-  for (const SampleReport& sample : samples) {
-    if (sample.split == SplitMethod::none) continue;
-    SamplePlot plot;
-    plot.sample = &sample;
-    if (!sample.hysteresis.empty()) {
-      plot.series.push_back({SeriesStyle::hysteresis, in_order(sample.hysteresis)});
-      if (std::vector<CurvePoint> mirror = mirrored(sample.hysteresis); !mirror.empty())
-        plot.series.push_back({SeriesStyle::mirror, std::move(mirror)});
-    }
-    if (!sample.remanence.empty())
-      plot.series.push_back({SeriesStyle::remanence, in_order(sample.remanence)});
-    double field = 0, moment = 0;
-    for (const PlotSeries& series : plot.series) {
-      for (const CurvePoint& p : series.points) {
-        field = std::max(field, std::fabs(double{p.field}) + std::fabs(double{p.field_spread}));
-        moment = std::max(moment, std::fabs(double{p.moment}) + std::fabs(double{p.moment_error}));
-      }
-    }
-    plot.field = symmetric(field, kUnitField_mt);
-    plot.moment = symmetric(moment, kUnitMoment_uam2);
-    plots.push_back(std::move(plot));
-  }
+  for (const SampleReport& sample : samples)
+    if (auto plot = sample_plot(sample)) plots.push_back(std::move(*plot));
   return plots;
 }
 

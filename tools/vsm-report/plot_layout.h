@@ -3,6 +3,7 @@
 // their styles, the ranges made symmetric about 0 (a loop is antisymmetric), the ticks, and
 // the grid of panels.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ struct SamplePlot {
   AxisRange moment;  // uAm2
 };
 
-// Only split records are drawn.
+// Only split records are drawn: none for a record that is not.
+std::optional<SamplePlot> sample_plot(const SampleReport& sample);
 std::vector<SamplePlot> sample_plots(const std::vector<SampleReport>& samples);
 
 struct Ticks {

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "display/font.h"
-#include "display/png_writer.h"
 #include "display/screen.h"
 #include "vsm-report/figure_text.h"
 #include "vsm-report/plot_layout.h"
@@ -121,7 +120,7 @@ void draw_legend(Screen& screen) {
 }
 }  // namespace
 
-void draw_png_plot(Screen& screen, const std::vector<SampleReport>& samples) {
+void draw_png_heading(Screen& screen) {
   screen.enter_graphics_mode();
   write_at(screen, 1, 1,
            "vsm-report: M (\xe6\x41m\xfd) against H (mT), error bars \xf1"
@@ -129,21 +128,29 @@ void draw_png_plot(Screen& screen, const std::vector<SampleReport>& samples) {
            "dM",
            Screen::kColumns);
   draw_legend(screen);
-  const std::vector<SamplePlot> plots = sample_plots(samples);
-  const PanelGrid grid = panel_grid(plots.size());
-  const int panel_rows = (Screen::kRows - kHeaderRows) / grid.rows;
-  const int panel_columns = Screen::kColumns / grid.columns;
-  for (std::size_t i = 0; i < plots.size(); ++i) {
-    const int column = static_cast<int>(i) % grid.columns, row = static_cast<int>(i) / grid.columns;
-    draw_panel(screen, plots[i],
-               {kHeaderRows + 1 + row * panel_rows, 1 + column * panel_columns, panel_rows,
-                panel_columns});
-  }
 }
 
-void write_png_plot(const std::vector<SampleReport>& samples, const std::string& path) {
-  const Font font = Font::load(Font::default_path());
-  Screen screen(font);
-  draw_png_plot(screen, samples);
-  write_png(screen, path);
+void draw_png_panel(Screen& screen, const SampleReport& sample, std::size_t index,
+                    std::size_t panels) {
+  const std::optional<SamplePlot> plot = sample_plot(sample);
+  if (!plot) return;
+  const PanelGrid grid = panel_grid(panels);
+  const int panel_rows = (Screen::kRows - kHeaderRows) / grid.rows;
+  const int panel_columns = Screen::kColumns / grid.columns;
+  const int column = static_cast<int>(index) % grid.columns;
+  const int row = static_cast<int>(index) / grid.columns;
+  draw_panel(
+      screen, *plot,
+      {kHeaderRows + 1 + row * panel_rows, 1 + column * panel_columns, panel_rows, panel_columns});
+}
+
+void draw_png_plot(Screen& screen, const std::vector<SampleReport>& samples) {
+  draw_png_heading(screen);
+  std::size_t panels = 0;
+  for (const SampleReport& sample : samples) panels += sample.split != SplitMethod::none;
+  std::size_t index = 0;
+  for (const SampleReport& sample : samples) {
+    if (sample.split == SplitMethod::none) continue;
+    draw_png_panel(screen, sample, index++, panels);
+  }
 }

@@ -123,32 +123,51 @@ void legend(std::string& out, const Frame& f, const SamplePlot& plot) {
 }
 }  // namespace
 
-std::string svg_plot(const std::vector<SampleReport>& samples) {
-  const std::vector<SamplePlot> plots = sample_plots(samples);
-  const PanelGrid grid = panel_grid(plots.size());
+std::string svg_plot_start(std::size_t panels) {
+  const PanelGrid grid = panel_grid(panels);
   const int width = grid.columns * kPanelWidth, height = grid.rows * kPanelHeight;
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
-         " " + std::to_string(height) +
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "width=\"" +
+         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+         std::to_string(width) + " " + std::to_string(height) +
          "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" "
          "fill=\"white\"/>\n";
-  for (std::size_t i = 0; i < plots.size(); ++i) {
-    const SamplePlot& plot = plots[i];
-    const int column = static_cast<int>(i) % grid.columns, row = static_cast<int>(i) / grid.columns;
-    const Frame frame{static_cast<double>(column * kPanelWidth + kLeft),
-                      static_cast<double>(row * kPanelHeight + kTop),
-                      static_cast<double>(kPanelWidth - kLeft - kRight),
-                      static_cast<double>(kPanelHeight - kTop - kBottom),
-                      plot.field,
-                      plot.moment};
-    out += "<g>\n<text x=\"" + num(frame.x0 + frame.width / 2) + "\" y=\"" + num(frame.y0 - 14) +
-           "\" text-anchor=\"middle\" font-size=\"14\">" + escaped(plot_title(*plot.sample)) +
-           "</text>\n";
-    axes(out, frame);
-    for (const PlotSeries& s : plot.series) series(out, frame, s);
-    legend(out, frame, plot);
-    out += "</g>\n";
+}
+
+std::string svg_plot_panel(const SampleReport& sample, std::size_t index, std::size_t panels) {
+  const std::optional<SamplePlot> plot = sample_plot(sample);
+  if (!plot) return {};
+  const PanelGrid grid = panel_grid(panels);
+  const int column = static_cast<int>(index) % grid.columns;
+  const int row = static_cast<int>(index) / grid.columns;
+  const Frame frame{static_cast<double>(column * kPanelWidth + kLeft),
+                    static_cast<double>(row * kPanelHeight + kTop),
+                    static_cast<double>(kPanelWidth - kLeft - kRight),
+                    static_cast<double>(kPanelHeight - kTop - kBottom),
+                    plot->field,
+                    plot->moment};
+  std::string out = "<g>\n<text x=\"" + num(frame.x0 + frame.width / 2) + "\" y=\"" +
+                    num(frame.y0 - 14) + "\" text-anchor=\"middle\" font-size=\"14\">" +
+                    escaped(plot_title(sample)) + "</text>\n";
+  axes(out, frame);
+  for (const PlotSeries& s : plot->series) series(out, frame, s);
+  legend(out, frame, *plot);
+  return out + "</g>\n";
+}
+
+std::string svg_plot_end() {
+  return "</svg>\n";
+}
+
+std::string svg_plot(const std::vector<SampleReport>& samples) {
+  std::size_t panels = 0;
+  for (const SampleReport& sample : samples) panels += sample.split != SplitMethod::none;
+  std::string out = svg_plot_start(panels);
+  std::size_t index = 0;
+  for (const SampleReport& sample : samples) {
+    const std::string panel = svg_plot_panel(sample, index, panels);
+    if (!panel.empty()) ++index;
+    out += panel;
   }
-  return out + "</svg>\n";
+  return out + svg_plot_end();
 }
