@@ -1,17 +1,65 @@
 #include "bench_truth.h"
 
+#include <functional>
+
 #include "instrument/sim/preisach_model.h"
 #include "instrument/sim/sample_model.h"
 
 namespace {
-constexpr double kResolution_mt = 1e-4;
+constexpr int kBisections = 40;
+constexpr double kBeside_mt = 1e-6;  // a field just beyond a tread's end
 
-// The remanence at zero field after +max and then -h.
-double remanence_after(const SampleParameters& sample, double max_field_mt, double h) {
-  SampleModel model(sample);
-  model.moment_uam2(max_field_mt);
-  model.moment_uam2(-h);
-  return model.moment_uam2(0);
+using Staircase = std::function<double(double field_mt)>;
+
+PreisachModel hysterons_of(const SampleParameters& sample) {
+  return PreisachModel(
+      {sample.coercive_field_mt, sample.coercive_spread_mt, sample.interaction_spread_mt});
+}
+
+// The field where a monotone staircase first takes another value than at `from`, looking
+// towards `limit`; limit itself when it never does.
+double tread_end(const Staircase& f, double from, double limit) {
+  const double value = f(from);
+  if (f(limit) == value) return limit;
+  double same = from, other = limit;
+  for (int n = 0; n < kBisections; ++n) {
+    const double middle = (same + other) / 2;
+    (f(middle) == value ? same : other) = middle;
+  }
+  return (same + other) / 2;
+}
+
+struct Tread {
+  double middle, value;
+};
+
+Tread tread_at(const Staircase& f, double h, double low, double high) {
+  return {(tread_end(f, h, low) + tread_end(f, h, high)) / 2, f(h)};
+}
+
+// The staircase made continuous: the line between the middles of the tread at h and its
+// neighbour on h's side. The simulated sample's hysterons sit on a grid, so its branches
+// are staircases with a step of a sixth of the interaction spread; the loop they stand
+// for is the smooth one through the treads.
+double smoothed(const Staircase& f, double h, double low, double high) {
+  const Tread here = tread_at(f, h, low, high);
+  const bool above = h >= here.middle;
+  const double beyond =
+      above ? tread_end(f, h, high) + kBeside_mt : tread_end(f, h, low) - kBeside_mt;
+  if (beyond > high || beyond < low) return here.value;
+  const Tread next = tread_at(f, beyond, low, high);
+  if (next.middle == here.middle) return here.value;
+  const double t = (h - here.middle) / (next.middle - here.middle);
+  return here.value + t * (next.value - here.value);
+}
+
+// The field in [low, high] where an increasing function crosses 0.
+double root(const std::function<double(double)>& g, double low, double high) {
+  for (int n = 0; n < kBisections; ++n) {
+    const double middle = (low + high) / 2;
+    (g(middle) > 0 ? high : low) = middle;
+  }
+  return (low + high) / 2;
 }
 }  // namespace
 
@@ -26,18 +74,27 @@ LoopTruth loop_truth(const SampleParameters& sample, double max_field_mt, double
   truth.moment_at_max = loop.moment_at_max_uam2;
   truth.saturation = sample.saturation_moment_uam2;
   truth.susceptibility = sample.reversible_susceptibility_uam2_per_mt;
-  truth.remanence = loop.remanent_moment_uam2;
-  truth.coercive_field = loop.coercive_field_mt;
-  const PreisachModel hysterons(
-      {sample.coercive_field_mt, sample.coercive_spread_mt, sample.interaction_spread_mt});
+  PreisachModel hysterons = hysterons_of(sample);
   truth.saturated = hysterons.saturating_field_mt() <= top_part_from_mt;
-  double low = 0, high = max_field_mt;
-  if (remanence_after(sample, max_field_mt, high) < 0) {
-    while (high - low > kResolution_mt) {
-      const double middle = (low + high) / 2;
-      (remanence_after(sample, max_field_mt, middle) > 0 ? low : high) = middle;
-    }
-    truth.remanent_coercivity = (low + high) / 2;
-  }
+  const double ms = sample.saturation_moment_uam2, chi = truth.susceptibility;
+  // The descending branch from +Hmax, and the remanence at zero field after +Hmax and -h.
+  const Staircase descending = [&](double h) {
+    hysterons.apply(max_field_mt);
+    return hysterons.apply(h);
+  };
+  const Staircase remanence = [&](double h) {
+    hysterons.apply(max_field_mt);
+    hysterons.apply(-h);
+    return hysterons.apply(0);
+  };
+  const auto moment = [&](double h) {
+    return ms * smoothed(descending, h, -max_field_mt, max_field_mt) + chi * h;
+  };
+  truth.remanence = moment(0);
+  if (*truth.remanence > 0 && moment(-max_field_mt) < 0)
+    truth.coercive_field = -root(moment, -max_field_mt, 0);
+  const auto remanent = [&](double h) { return -smoothed(remanence, h, 0, max_field_mt); };
+  if (remanent(0) < 0 && remanent(max_field_mt) > 0)
+    truth.remanent_coercivity = root(remanent, 0, max_field_mt);
   return truth;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // What a simulated sample's loop truly is, from the simulator's own sample model, for the
-// Hmax the measurement reached.
+// Hmax the measurement reached. A Preisach sample's branches are staircases (its hysterons
+// sit on a grid); Mr, Hc and Hcr are taken on the smooth loop through the middles of the
+// treads, which the grid stands for.
 #include <optional>
 
 #include "instrument/sim/sample_parameters.h"

@@ -10,6 +10,7 @@ namespace {
 constexpr int kSignificantDigits = 7;
 constexpr int kMostDecimals = 12;
 constexpr int kErrorDigits = 2;
+constexpr double kSmallestFixed = 1e-4;  // smaller values are written with an exponent
 constexpr const char* kPlusMinus = "\u00b1";
 
 template <typename... Format>
@@ -45,8 +46,19 @@ int decimals_for_error(double error) {
 std::string figure_text(const Figure& figure) {
   if (!figure.value) return "-";
   if (!(figure.error > 0)) return plain_number(*figure.value) + " " + kPlusMinus + " 0";
+  const double value = *figure.value;
+  // Mass susceptibilities and the like: "(6.29 ± 0.18)e-08" rather than a row of zeros.
+  if (value != 0 && std::fabs(value) < kSmallestFixed && std::isfinite(value)) {
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const double scale = std::pow(10.0, exponent);
+    const int decimals = decimals_for_error(figure.error / scale);
+    const std::string power = std::to_string(-exponent);
+    return "(" + fixed_number(value / scale, decimals) + " " + kPlusMinus + " " +
+           fixed_number(figure.error / scale, decimals) + ")e-" +
+           (power.size() < 2 ? "0" + power : power);
+  }
   const int decimals = decimals_for_error(figure.error);
-  return fixed_number(*figure.value, decimals) + " " + kPlusMinus + " " +
+  return fixed_number(value, decimals) + " " + kPlusMinus + " " +
          fixed_number(figure.error, decimals);
 }
 
