@@ -112,7 +112,7 @@ TEST(InputNumber, RefusesOtherAnswersWithRedoFromStart) {
     t.keyboard.type(refused + "\r7\r");
     std::string taken;
     EXPECT_EQ(input_number(t.ctx, "Massa", &taken), 7.0f) << refused;
-    EXPECT_EQ(taken, "7") << refused;  // the line taken, not the one refused
+    EXPECT_EQ(taken, "7") << refused;                         // the line taken, not the one refused
     EXPECT_EQ(prompt_row(t), padded("Massa? 7")) << refused;  // the question is back
   }
 }
