@@ -54,8 +54,10 @@ Json moment_of_calibration(const CalibrationMoment& m) {
           {"attenuation", exact(m.attenuation)}};
 }
 
+// null when no calibration has left its record: zeros would read as a perfect calibration.
 Json calibration(const RunState& s) {
   const CalibrationRecord& c = s.calibration_record;
+  if (!c.done) return nullptr;
   Json failed = Json::array();
   if (!c.fine_dac_ok) failed.push_back("fine_dac");
   if (!c.main_dac_ok) failed.push_back("main_dac");
@@ -207,7 +209,9 @@ std::string sample_line(const RunState& s) {
       {"aborted", aborted},
       {"calibration",
        {{"moment_scale", exact(s.moment_scale)},
-        {"moment_scale_error", exact(s.calibration_record.moment_scale_error)},
+        {"moment_scale_error", s.calibration_record.done
+                                   ? exact(s.calibration_record.moment_scale_error)
+                                   : Json(nullptr)},
         {"reference_phase_deg", exact(s.reference_phase)},
         {"field_scale", exact(s.field_scale)}}},
       {"attenuator_changes", changes},

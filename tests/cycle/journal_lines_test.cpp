@@ -37,6 +37,13 @@ TEST(JournalLines, NumbersAsHeldTextsInUtf8) {
 
 TEST(JournalLines, TheSessionNamesTheFailedPartsOfTheCalibration) {
   RunState s;
+  // Without a record of the calibration the journal claims no error of it.
+  EXPECT_TRUE(Json::parse(session_line(s))["calibration"].is_null());
+  EXPECT_TRUE(Json::parse(sample_line(s))["calibration"]["moment_scale_error"].is_null());
+
+  s.calibration_record.done = true;
+  s.calibration_record.moment_scale_error = 0.0002f;
+  EXPECT_EQ(Json::parse(sample_line(s))["calibration"]["moment_scale_error"], 0.0002);
   s.calibration_record.main_dac_ok = false;
   s.calibration_record.moment_ok = false;
   const Json session = Json::parse(session_line(s));
