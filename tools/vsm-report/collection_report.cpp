@@ -6,6 +6,7 @@
 
 #include "core/program_exit.h"
 #include "numeric/numeric_value.h"
+#include "platform/utf8_text.h"
 #include "runcontrol/collection_reader.h"
 #include "runcontrol/item_reader.h"
 #include "vsm-report/journal_reader.h"
@@ -160,7 +161,7 @@ class RecordBuilder {
       sample.split_note = "no REM or HIS lines";
     } else {
       if (journal_ != nullptr && !sample.damaged) {
-        if (const auto journal = journal_->find(sample.amo_line))
+        if (const auto journal = journal_->find(cp437_to_utf8(sample.amo_line)))
           take_journal_values(sample, *journal);
         else
           sample.journal_note = "not in " + journal_->path();

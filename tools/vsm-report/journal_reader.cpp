@@ -17,7 +17,7 @@ std::string text_at(const json& object, const char* name) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
-bool points_of(const json& list, std::vector<JournalPoint>& points) {
+bool points_of(const json& list, std::vector<JournalRecordPoint>& points) {
   if (!list.is_array()) return false;
   for (const json& entry : list) {
     if (!entry.is_object()) return false;
@@ -48,12 +48,12 @@ void measured_of(const json& list, std::map<std::tuple<char, int, int>, Measured
 }
 
 // The Sample of a stored record, or none for any other line.
-std::optional<JournalSample> stored_sample(const json& object, bool& readable) {
+std::optional<JournalRecord> stored_sample(const json& object, bool& readable) {
   readable = object.is_object();
   if (!readable || text_at(object, "type") != "sample") return std::nullopt;
   const auto aborted = object.find("aborted");
   if (aborted != object.end() && aborted->is_boolean() && aborted->get<bool>()) return std::nullopt;
-  JournalSample sample;
+  JournalRecord sample;
   const auto mass = number_at(object, "mass_g");
   const auto calibration = object.find("calibration");
   const auto his = object.find("his"), rem = object.find("rem");
@@ -61,15 +61,14 @@ std::optional<JournalSample> stored_sample(const json& object, bool& readable) {
              his != object.end() && rem != object.end() && points_of(*his, sample.his) &&
              points_of(*rem, sample.rem);
   if (!readable) return std::nullopt;
+  // The scale's error is null when the program held no record of its calibration.
   const auto scale = number_at(*calibration, "moment_scale");
   const auto scale_error = number_at(*calibration, "moment_scale_error");
-  readable = scale && scale_error;
-  if (!readable) return std::nullopt;
+  if (scale && scale_error && *scale > 0)
+    sample.moment_scale_relative_error = *scale_error / *scale;
   sample.mass_g = static_cast<float>(*mass);
   sample.mass_typed = text_at(object, "mass_typed");
   sample.start_time = text_at(object, "start_time");
-  sample.moment_scale = *scale;
-  sample.moment_scale_error = *scale_error;
   if (const auto points = object.find("points"); points != object.end())
     measured_of(*points, sample.measured);
   return sample;
@@ -87,7 +86,7 @@ std::optional<JournalReader> JournalReader::open(const std::string& collection_p
   return JournalReader(path, std::move(in));
 }
 
-std::optional<JournalSample> JournalReader::find(const std::string& amo_line) {
+std::optional<JournalRecord> JournalReader::find(const std::string& amo_line) {
   const std::streampos start = in_.tellg();
   const int start_line = line_;
   for (std::string text; std::getline(in_, text);) {
@@ -98,7 +97,7 @@ std::optional<JournalSample> JournalReader::find(const std::string& amo_line) {
     if (text.empty()) continue;
     const json object = json::parse(text, nullptr, false);
     bool readable = !object.is_discarded();
-    std::optional<JournalSample> sample;
+    std::optional<JournalRecord> sample;
     if (readable) sample = stored_sample(object, readable);
     if (!readable && first_pass) unreadable_.push_back(line_);
     if (!sample) continue;

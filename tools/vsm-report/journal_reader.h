@@ -10,7 +10,7 @@
 #include <vector>
 
 // One point of a record's "his" or "rem" list.
-struct JournalPoint {
+struct JournalRecordPoint {
   int segment = 0, index = 0;
   float field = 0, field_spread = 0, moment = 0, moment_error = 0;
 };
@@ -20,12 +20,13 @@ struct MeasuredError {
   double moment_error = 0, field_spread = 0;
 };
 
-struct JournalSample {
-  int line = 0;  // of the journal
-  std::string mass_typed, start_time;
+struct JournalRecord {
+  int line = 0;                        // of the journal
+  std::string mass_typed, start_time;  // UTF-8
   float mass_g = 0;
-  double moment_scale = 0, moment_scale_error = 0;
-  std::vector<JournalPoint> his, rem;
+  // The calibration's moment_scale_error over moment_scale; none when it is not known.
+  std::optional<double> moment_scale_relative_error;
+  std::vector<JournalRecordPoint> his, rem;
   // By curve ('H' or 'R'), Segment and index: the last measurement of that point.
   std::map<std::tuple<char, int, int>, MeasuredError> measured;
 };
@@ -38,10 +39,11 @@ class JournalReader {
   // None when there is no journal beside the file.
   static std::optional<JournalReader> open(const std::string& collection_path);
 
-  // The next stored Sample whose record starts with this "AMO" line, read on from the last
+  // The next stored Sample whose record starts with this "AMO" line (in UTF-8, as the
+  // journal holds its texts), read on from the last
   // one found; none (and the reader where it was) when the rest of the journal has none.
   // Lines that are not whole JSON objects of the documented form are skipped and counted.
-  std::optional<JournalSample> find(const std::string& amo_line);
+  std::optional<JournalRecord> find(const std::string& amo_line);
 
   const std::string& path() const { return path_; }
   // Lines skipped so far because they could not be read.

@@ -188,5 +188,7 @@ LoopFigures loop_figures(const SampleReport& sample) {
         "from the Collection file alone: values rounded to 2 decimals (their rounding "
         "included in the errors); the calibration's uncertainty is not known and not included" +
         (sample.journal_note.empty() ? std::string{} : " (" + sample.journal_note + ")"));
+  else if (!sample.moment_scale_relative_error)
+    f.notes.push_back("the journal gives no error of the calibration: it is not included");
   return f;
 }

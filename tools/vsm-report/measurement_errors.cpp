@@ -15,11 +15,12 @@ bool rounds_to(float unrounded, float written) {
   return round_decimals(unrounded, 2) == written;
 }
 
-bool same_points(const std::vector<CurvePoint>& record, const std::vector<JournalPoint>& journal) {
+bool same_points(const std::vector<CurvePoint>& record,
+                 const std::vector<JournalRecordPoint>& journal) {
   if (record.size() != journal.size()) return false;
   for (std::size_t i = 0; i < record.size(); ++i) {
     const CurvePoint& r = record[i];
-    const JournalPoint& j = journal[i];
+    const JournalRecordPoint& j = journal[i];
     if (!rounds_to(j.field, r.field) || !rounds_to(j.field_spread, r.field_spread) ||
         !rounds_to(j.moment, r.moment) || !rounds_to(j.moment_error, r.moment_error))
       return false;
@@ -32,11 +33,11 @@ double pair_error(double a, double b) {
   return std::sqrt(a * a + b * b) / 2;
 }
 
-void take_points(std::vector<CurvePoint>& record, const std::vector<JournalPoint>& journal,
-                 const JournalSample& sample, char curve) {
+void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecordPoint>& journal,
+                 const JournalRecord& sample, char curve) {
   for (std::size_t i = 0; i < record.size(); ++i) {
     CurvePoint& r = record[i];
-    const JournalPoint& j = journal[i];
+    const JournalRecordPoint& j = journal[i];
     r.field = j.field;
     r.field_spread = j.field_spread;
     r.moment = j.moment;
@@ -69,7 +70,7 @@ double rounding_error(double written_error) {
   return error == 0 ? kBelowLastDecimal : error;
 }
 
-bool take_journal_values(SampleReport& sample, const JournalSample& journal) {
+bool take_journal_values(SampleReport& sample, const JournalRecord& journal) {
   if (!same_points(sample.hysteresis_points, journal.his) ||
       !same_points(sample.remanence_points, journal.rem)) {
     sample.journal_note = "journal line " + std::to_string(journal.line) +
@@ -83,8 +84,7 @@ bool take_journal_values(SampleReport& sample, const JournalSample& journal) {
   sample.mass_sigma = 0;
   sample.mass_typed = journal.mass_typed;
   sample.start_time = journal.start_time;
-  sample.moment_scale_relative_error =
-      journal.moment_scale > 0 ? journal.moment_scale_error / journal.moment_scale : 0.0;
+  sample.moment_scale_relative_error = journal.moment_scale_relative_error;
   return true;
 }
 

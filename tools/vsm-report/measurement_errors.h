@@ -19,7 +19,7 @@
 // Takes the journal's values for a record read from the file (before it is split). False,
 // with the reason in sample.journal_note, when the journal's points are not the record's
 // (they must round to the record's values, line for line).
-bool take_journal_values(SampleReport& sample, const JournalSample& journal);
+bool take_journal_values(SampleReport& sample, const JournalRecord& journal);
 
 // The points' standard errors of a split record that has no journal.
 void take_collection_errors(SampleReport& sample);

@@ -63,7 +63,7 @@ std::string mass_note(const LoopFigures& f) {
 std::string mass_text(const SampleReport& sample) {
   std::string text = point_number(sample.mass) + " g";
   if (sample.from_journal && !sample.mass_typed.empty())
-    text += " (typed \"" + utf8_name(sample.mass_typed) + "\")";
+    text += " (typed \"" + sample.mass_typed + "\")";
   return text;
 }
 }  // namespace

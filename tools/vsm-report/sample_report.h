@@ -44,7 +44,7 @@ struct SampleReport {
   // From the journal beside the Collection file, when it holds this record.
   bool from_journal = false;
   std::string journal_note;  // why the journal was not used, when there is one
-  std::string mass_typed;    // the mass as the operator typed it
+  std::string mass_typed;    // the mass as the operator typed it, UTF-8
   std::string start_time;    // ISO 8601, of the cycle
   // The calibration's relative standard error of the moment scale; unknown without the
   // journal (the Collection file does not carry it).
