@@ -81,7 +81,13 @@ TEST(CalibratedSession, MomentsFieldsAndHolderCorrectionAreTheBenchs) {
     EXPECT_NEAR(record->mass, name_and_mass.second, 1e-6) << record->name;
     expect_complete_record(*record, kSteps);
     ASSERT_EQ(record->split, SplitMethod::counts);
+    // vsm-report takes each record's unrounded points from the journal the program wrote.
+    EXPECT_TRUE(record->from_journal) << record->name << ": " << record->journal_note;
   }
+  EXPECT_EQ(holder.mass_typed, "0.28");
+  EXPECT_EQ(plain.mass_typed, "1");
+  EXPECT_EQ(corrected.mass_typed, "1.28");
+  EXPECT_EQ(paramagnet.mass_typed, "0.2");
   EXPECT_EQ(samples[1].first_line, samples[0].last_line + 1);
   EXPECT_EQ(samples[2].first_line, samples[1].last_line + 1);
 

@@ -9,6 +9,7 @@
 #include "platform/utf8_text.h"
 #include "runcontrol/collection_reader.h"
 #include "runcontrol/item_reader.h"
+#include "vsm-report/collection_chunks.h"
 #include "vsm-report/journal_reader.h"
 #include "vsm-report/measurement_errors.h"
 #include "vsm-report/record_segments.h"
@@ -199,12 +200,24 @@ std::string issue_text(const ReportIssue& issue) {
 }
 
 namespace {
-void read_records(ItemReader& items, const std::string& file_label, std::optional<int> steps,
+// The file's text a run of whole lines at a time: each CollectionLine of a run carries its
+// line number within the run, put right here.
+void read_records(const std::function<std::optional<std::string>()>& next_run,
+                  const std::string& file_label, std::optional<int> steps,
                   std::vector<ReportIssue>& issues, JournalReader* journal,
                   const std::function<void(SampleReport&&)>& take) {
-  CollectionReader lines(items, CollectionReader::Mode::line_by_line);
   RecordBuilder records(file_label, steps, issues, journal, take);
-  while (!lines.at_end()) records.take(lines.read_line());
+  int lines_before = 0;
+  while (std::optional<std::string> run = next_run()) {
+    ItemReader items(std::move(*run));
+    CollectionReader lines(items, CollectionReader::Mode::line_by_line);
+    while (!lines.at_end()) {
+      CollectionLine line = lines.read_line();
+      line.line += lines_before;
+      records.take(line);
+    }
+    lines_before += items.line_number() - 1;
+  }
   records.finish();
   if (journal != nullptr)
     for (const int line : journal->unreadable_lines())
@@ -220,25 +233,25 @@ std::function<void(SampleReport&&)> collect_into(std::vector<SampleReport>& reco
 std::vector<SampleReport> read_collection_text(std::string contents, const std::string& file_label,
                                                std::optional<int> steps,
                                                std::vector<ReportIssue>& issues) {
-  ItemReader items(std::move(contents));
+  std::optional<std::string> text = std::move(contents);
   std::vector<SampleReport> records;
-  read_records(items, file_label, steps, issues, nullptr, collect_into(records));
+  read_records([&] { return std::exchange(text, std::nullopt); }, file_label, steps, issues,
+               nullptr, collect_into(records));
   return records;
 }
 
 void for_each_record(const std::string& path, std::optional<int> steps,
                      std::vector<ReportIssue>& issues,
                      const std::function<void(SampleReport&&)>& take, JournalUse journal_use) {
-  std::optional<ItemReader> items;
   try {
-    items.emplace(ItemReader::open(path));
+    CollectionChunks chunks(path);
+    std::optional<JournalReader> journal;
+    if (journal_use == JournalUse::read) journal = JournalReader::open(path);
+    read_records([&] { return chunks.next(); }, path, steps, issues, journal ? &*journal : nullptr,
+                 take);
   } catch (const FileError& error) {
     issues.push_back({path, 0, error.message});
-    return;
   }
-  std::optional<JournalReader> journal;
-  if (journal_use == JournalUse::read) journal = JournalReader::open(path);
-  read_records(*items, path, steps, issues, journal ? &*journal : nullptr, take);
 }
 
 std::vector<SampleReport> read_collection(const std::string& path, std::optional<int> steps,
