@@ -13,6 +13,9 @@ struct LoopTruth {
   double susceptibility = 0;  // high-field slope, uAm2/mT
   std::optional<double> remanence, coercive_field, remanent_coercivity;  // uAm2, mT, mT
   bool saturated = true;  // closed in the top part of the field range
+  // Per gram of the mass the operator typed.
+  std::optional<double> saturation_per_mass, susceptibility_per_mass;
 };
 
-LoopTruth loop_truth(const SampleParameters& sample, double max_field_mt, double top_part_from_mt);
+LoopTruth loop_truth(const SampleParameters& sample, double max_field_mt, double top_part_from_mt,
+                     double typed_mass_g);

@@ -40,6 +40,9 @@ struct Row {
   const char* figure;
   std::function<const Figure&(const LoopFigures&)> reported;
   std::function<std::optional<double>(const LoopTruth&)> truth;
+  // Without a truth the figure is right to be left out (a loop's figures of a sample with
+  // no loop); otherwise there is nothing to compare it with.
+  bool left_out_without_truth = false;
 };
 
 double mean(const std::vector<double>& v) {
@@ -88,7 +91,10 @@ void print_row(const std::string& sample, const Row& row, const std::vector<Seed
     ratio = scatter > 0 ? plain_number(mean(errors) / scatter) : "-";
   }
   // A figure the bench does not have is covered by being left out.
-  coverage = with_truth > 0 ? percent(covered, n) : percent(absent, n) + " left out";
+  if (with_truth > 0)
+    coverage = percent(covered, n);
+  else
+    coverage = row.left_out_without_truth ? percent(absent, n) + " left out" : "no truth";
   std::printf("%-8s %-8s %-14s %-30s %-16s %s\n", sample.c_str(), row.figure, truth_text.c_str(),
               reported.c_str(), coverage.c_str(), ratio.c_str());
 }
@@ -129,11 +135,18 @@ int main(int argc, char** argv) {
          return t.susceptibility;
        }},
       {"Mr", [](const LoopFigures& f) -> const Figure& { return f.remanence; },
-       [](const LoopTruth& t) { return t.remanence; }},
+       [](const LoopTruth& t) { return t.remanence; }, true},
       {"Hc", [](const LoopFigures& f) -> const Figure& { return f.coercive_field; },
-       [](const LoopTruth& t) { return t.coercive_field; }},
+       [](const LoopTruth& t) { return t.coercive_field; }, true},
       {"Hcr", [](const LoopFigures& f) -> const Figure& { return f.remanent_coercivity; },
-       [](const LoopTruth& t) { return t.remanent_coercivity; }},
+       [](const LoopTruth& t) { return t.remanent_coercivity; }, true},
+      {"Ms/g", [](const LoopFigures& f) -> const Figure& { return f.saturation_per_mass; },
+       [](const LoopTruth& t) -> std::optional<double> {
+         if (!t.saturated) return std::nullopt;
+         return t.saturation_per_mass;
+       }},
+      {"chi/g", [](const LoopFigures& f) -> const Figure& { return f.susceptibility_per_mass; },
+       [](const LoopTruth& t) { return t.susceptibility_per_mass; }},
   };
 
   std::printf("%-8s %-8s %-14s %-30s %-16s %s\n", "sample", "figure", "truth",
@@ -160,10 +173,10 @@ int main(int argc, char** argv) {
       for (const int s : {2, 3})
         for (const CurvePoint& p : found[0].hysteresis.segment[s])
           descending.push_back({p.field, p.moment, p.field_sigma, p.moment_sigma, p.line});
-      Seed seed{
-          loop_figures(found[0]),
-          loop_truth(bench.samples.at(c.name), max_field, top_part_from(descending, max_field)),
-          found[0].from_journal};
+      Seed seed{loop_figures(found[0]),
+                loop_truth(bench.samples.at(c.name), max_field,
+                           top_part_from(descending, max_field), std::stod(c.mass_g)),
+                found[0].from_journal};
       flagged += !seed.figures.saturation_moment.flag.empty();
       measured.push_back(std::move(seed));
     }
