@@ -57,6 +57,10 @@ TEST(LoopFigures, CoarseStepsAroundTheCrossingWidenTheErrorToCoverTheTruth) {
   const LoopFigures f = loop_figures(one_record(cycle_record(coarse, {"A", false, 0}), 6));
   expect_within_two_errors(f.coercive_field, TrueLoop{}.hc, "Hc");
   EXPECT_GT(f.coercive_field.error, 20 * fine.coercive_field.error);
+  // Hcr 60 mT between the first two points of remanence Segment 3: no cubic is centred on
+  // it, and the one-sided one is weighed against the quadratics and the line.
+  expect_within_two_errors(f.remanent_coercivity, TrueLoop{}.hcr, "Hcr");
+  EXPECT_GT(f.remanent_coercivity.error, 10 * fine.remanent_coercivity.error);
 }
 
 // A linear sample, M = chi H, with the file's rounding and dM written 0.

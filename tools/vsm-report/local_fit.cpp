@@ -47,20 +47,19 @@ struct Window {
   std::size_t first, count;
 };
 
-// The windows around the bracket, the centred one first: four points (2 + 2, then 3 + 1
-// and 1 + 3), else three, else two.
+// The windows around the bracket, best first: four points (2 + 2, then 3 + 1 and 1 + 3),
+// then three (2 + 1, 1 + 2), then the two of the bracket.
 std::vector<Window> windows(std::size_t size, std::size_t i) {
+  std::vector<Window> found;
   for (std::size_t count : {4u, 3u, 2u}) {
-    std::vector<Window> found;
     // Offsets of the first point before the bracket's upper end, centred first.
     const std::vector<std::size_t> before =
         count == 4 ? std::vector<std::size_t>{1, 2, 0}
                    : (count == 3 ? std::vector<std::size_t>{1, 0} : std::vector<std::size_t>{0});
     for (const std::size_t back : before)
       if (i >= back && i - back + count <= size) found.push_back({i - back, count});
-    if (!found.empty()) return found;
   }
-  return {};
+  return found;
 }
 
 // Statistical error of the window's estimate: its derivatives by each point's coordinates,
@@ -103,34 +102,37 @@ std::optional<Crossing> crossing(Points p, Target target) {
   }
   if (!bracket) return std::nullopt;
   const std::size_t i = *bracket;
+  struct Estimate {
+    Window window;
+    double value;
+  };
+  std::vector<Estimate> found;
+  for (const Window& w : windows(p.size(), i))
+    if (const auto e = estimate(p, w.first, w.count, i, target)) found.push_back({w, *e});
+  if (found.empty()) return std::nullopt;
+  const Window primary = found.front().window;
+  const double value = found.front().value;
+  // The centred cubic is compared with the shifted cubics. A window on one side of the
+  // crossing (next to the branch's end only one fits) leans on points far from it: it is
+  // compared with every other estimate down to the line through the bracket, and the
+  // crossing may lie anywhere in the bracket.
+  const bool centred = primary.count == 4 && primary.first + 1 == i;
   std::vector<double> estimates;
-  std::optional<Window> primary;
-  double value = 0;
-  for (const Window& w : windows(p.size(), i)) {
-    const auto e = estimate(p, w.first, w.count, i, target);
-    if (!e) continue;
-    if (!primary) {
-      primary = w;
-      value = *e;
-    } else {
-      estimates.push_back(*e);
-    }
-  }
-  if (!primary) return std::nullopt;
+  for (std::size_t k = 1; k < found.size(); ++k)
+    if (!centred || found[k].window.count == primary.count) estimates.push_back(found[k].value);
   Crossing c;
   c.value = value;
-  c.points = static_cast<int>(primary->count);
-  c.first_line = p[primary->first].line;
-  c.last_line = p[primary->first + primary->count - 1].line;
-  c.statistical = statistical_error(p, *primary, i, target, value);
-  if (primary->count == 2) {
-    c.model = target == Target::moment_at_zero_field
-                  ? std::fabs(p[i].moment - p[i + 1].moment) * kUniformSpread
-                  : std::fabs(p[i].field - p[i + 1].field) * kUniformSpread;
-  } else {
-    for (const double e : estimates)
-      c.model = std::max(c.model, kModelShare * std::fabs(e - value));
-  }
+  c.points = static_cast<int>(primary.count);
+  c.first_line = p[primary.first].line;
+  c.last_line = p[primary.first + primary.count - 1].line;
+  c.statistical = statistical_error(p, primary, i, target, value);
+  // A value anywhere in the bracket: what a line, or a fit leaning on points to one side
+  // only, leaves open.
+  const double bracket_spread = target == Target::moment_at_zero_field
+                                    ? std::fabs(p[i].moment - p[i + 1].moment) * kUniformSpread
+                                    : std::fabs(p[i].field - p[i + 1].field) * kUniformSpread;
+  for (const double e : estimates) c.model = std::max(c.model, kModelShare * std::fabs(e - value));
+  if (!centred) c.model = std::max(c.model, bracket_spread);
   return c;
 }
 }  // namespace

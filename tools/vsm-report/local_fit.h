@@ -7,8 +7,10 @@
 // independent, carried through the fit. The model error is the spread between estimators:
 // the cubics through the windows shifted one point either way estimate the same crossing
 // with another truncation, and half their largest distance from the centred cubic bounds
-// the centred one's own (about a power of the step smaller). A line alone is given the
-// error of a value anywhere between its two points.
+// the centred one's own (about a power of the step smaller). Next to a branch's end, where
+// no centred cubic fits, and for a quadratic or a line, the points say no more than that
+// the crossing lies between the two that bracket it: the error is at least that of a
+// value anywhere between them (their distance / sqrt(12)).
 #include <optional>
 #include <string>
 #include <vector>

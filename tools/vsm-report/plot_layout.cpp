@@ -58,13 +58,6 @@ std::optional<SamplePlot> sample_plot(const SampleReport& sample) {
   return plot;
 }
 
-std::vector<SamplePlot> sample_plots(const std::vector<SampleReport>& samples) {
-  std::vector<SamplePlot> plots;
-  for (const SampleReport& sample : samples)
-    if (auto plot = sample_plot(sample)) plots.push_back(std::move(*plot));
-  return plots;
-}
-
 Ticks axis_ticks(AxisRange range, int target) {
   Ticks ticks;
   const double span = range.high - range.low;

@@ -33,7 +33,6 @@ struct SamplePlot {
 
 // Only split records are drawn: none for a record that is not.
 std::optional<SamplePlot> sample_plot(const SampleReport& sample);
-std::vector<SamplePlot> sample_plots(const std::vector<SampleReport>& samples);
 
 struct Ticks {
   std::vector<double> values;
