@@ -100,8 +100,14 @@ TEST_F(Journal, AJournalThatIsNotTheRecordsIsNotUsed) {
                           issues);
   EXPECT_FALSE(r.from_journal);
   EXPECT_NE(r.journal_note.find("not its points"), std::string::npos) << r.journal_note;
+  // A journal at odds with its file is a problem of the input.
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].line, 2);
+  EXPECT_TRUE(issues[0].file.ends_with("W.VSM.jsonl")) << issues[0].file;
   EXPECT_FLOAT_EQ(r.hysteresis.segment[2][0].moment, 150.21f);
+  issues.clear();
   r = report("", issues);
+  EXPECT_TRUE(issues.empty());
   EXPECT_FALSE(r.from_journal);
   EXPECT_NE(r.journal_note.find("not in"), std::string::npos);
 }

@@ -162,9 +162,13 @@ class RecordBuilder {
       sample.split_note = "no REM or HIS lines";
     } else {
       if (journal_ != nullptr && !sample.damaged) {
-        if (const auto journal = journal_->find(cp437_to_utf8(sample.amo_line)))
-          take_journal_values(sample, *journal);
-        else
+        if (const auto journal = journal_->find(cp437_to_utf8(sample.amo_line))) {
+          if (!take_journal_values(sample, *journal))
+            issues_.push_back({journal_->path(), journal->line,
+                               "record " + quoted(sample.name) + " (line " +
+                                   std::to_string(sample.first_line) + " of " + file_ +
+                                   "): " + sample.journal_note});
+        } else
           sample.journal_note = "not in " + journal_->path();
       }
       split_record(sample, steps_, issues_);

@@ -158,9 +158,7 @@ std::string summary_csv_row(const SampleReport& sample, const LoopFigures& f,
     fields.push_back(figure.value ? plain_number(*figure.value) : "");
     fields.push_back(figure.value ? plain_number(figure.error) : "");
   }
-  fields.push_back(!f.saturation_moment.has_value()   ? ""
-                   : f.saturation_moment.flag.empty() ? "yes"
-                                                      : "no");
+  fields.push_back(!f.saturated ? "" : (*f.saturated ? "yes" : "no"));
   fields.push_back(field(notes_of(f, units)));
   std::string out;
   add_row(out, fields);

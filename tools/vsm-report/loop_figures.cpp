@@ -139,6 +139,7 @@ void high_field_figures(const SampleReport& sample, LoopFigures& f) {
   f.saturation_moment = given(line->intercept, line->intercept_sigma, "the " + where + " at H = 0");
   const Closure closure =
       branch_closure(branch_of(his.segment[2]), branch_of(his.segment[3]), top_from, line->slope);
+  if (closure.steps_compared > 0) f.saturated = closure.closed;
   if (!closure.closed) {
     f.saturation_moment.flag = f.moment_at_max.flag = kNotSaturated;
     f.notes.push_back(std::string(kNotSaturated) +
@@ -154,7 +155,7 @@ void high_field_figures(const SampleReport& sample, LoopFigures& f) {
 LoopFigures loop_figures(const SampleReport& sample) {
   if (sample.split == SplitMethod::none) {
     const Figure none = missing(sample.split_note.empty() ? "not split" : sample.split_note);
-    LoopFigures f{none, none, none, none, none, none, none, none, none, none, none, {}};
+    LoopFigures f{none, none, none, none, none, none, none, none, none, none, none, {}, {}};
     return f;
   }
   LoopFigures f;

@@ -30,6 +30,9 @@ struct LoopFigures {
   Figure saturation_per_mass;
   Figure remanence_per_mass;
   Figure susceptibility_per_mass;
+  // Whether the branches have closed in the top part of the field range; none when no
+  // field there has both.
+  std::optional<bool> saturated;
   // Said below the figures: no significant opening, not saturated, the errors' sources.
   std::vector<std::string> notes;
 };
