@@ -117,6 +117,12 @@ TEST(LoopFigures, TheFilesRoundingIsInEveryError) {
   // The mass of 0.5 g is known to its rounding.
   EXPECT_GT(f.susceptibility_per_mass.error, f.susceptibility.error / 0.5);
   EXPECT_NE(f.notes.back().find("calibration's uncertainty is not known"), std::string::npos);
+
+  // Beyond 100000 the number form's 7 digits end at the first decimal.
+  const SampleReport large = one_record(linear_record(150.0), 11);
+  const CurvePoint& top = large.hysteresis.segment[2][0];
+  ASSERT_EQ(top.moment, 150000.0f);
+  EXPECT_NEAR(top.moment_sigma, std::hypot(below / std::sqrt(2.0), 0.1 / std::sqrt(12.0)), 1e-9);
 }
 
 TEST(LoopFigures, BranchesStillApartAtTheTopAreNotSaturated) {

@@ -1,18 +1,24 @@
 #include "vsm-report/measurement_errors.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "numeric/number_text.h"
+#include "numeric/numeric_value.h"
 #include "numeric/round_decimals.h"
 
 namespace {
 constexpr double kLastDecimal = 0.01;
-const double kRoundingError = kLastDecimal / std::sqrt(12.0);
+const double kUniformSpread = 1 / std::sqrt(12.0);
+constexpr int kSignificantDigits = 7;  // of the file's number form
 // An error written 0 was below 0.005: uniform there, its root mean square.
 const double kBelowLastDecimal = 0.005 / std::sqrt(3.0);
 const double kPairFactor = 1 / std::sqrt(2.0);
 
+// As the Collection file writes it: rounded to 2 decimals, then in the number form of at
+// most 7 significant digits (110655.12 is written 110655.1).
 bool rounds_to(float unrounded, float written) {
-  return round_decimals(unrounded, 2) == written;
+  return numeric_value(number_text(round_decimals(unrounded, 2))) == written;
 }
 
 bool same_points(const std::vector<CurvePoint>& record,
@@ -60,15 +66,26 @@ void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecor
   }
 }
 
-double with_rounding(double written_error, double factor) {
-  return std::hypot(rounding_error(written_error) * factor, kRoundingError);
+// The step of the last digit the file writes a value with: 0.01, or coarser where the
+// number form's 7 significant digits end before the second decimal (110655.1).
+double written_step(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 0) || !std::isfinite(magnitude)) return kLastDecimal;
+  return std::max(kLastDecimal,
+                  std::pow(10.0, std::floor(std::log10(magnitude)) - (kSignificantDigits - 1)));
 }
-}  // namespace
 
-double rounding_error(double written_error) {
+// An error as written; one written 0 was below half the last decimal.
+double error_as_written(double written_error) {
   const double error = std::fabs(written_error);
   return error == 0 ? kBelowLastDecimal : error;
 }
+
+// The standard error of a written value whose written error is scaled by factor.
+double with_rounding(double value, double written_error, double factor) {
+  return std::hypot(error_as_written(written_error) * factor, written_step(value) * kUniformSpread);
+}
+}  // namespace
 
 bool take_journal_values(SampleReport& sample, const JournalRecord& journal) {
   if (!same_points(sample.hysteresis_points, journal.his) ||
@@ -89,14 +106,14 @@ bool take_journal_values(SampleReport& sample, const JournalRecord& journal) {
 }
 
 void take_collection_errors(SampleReport& sample) {
-  sample.mass_sigma = kRoundingError;
+  sample.mass_sigma = written_step(sample.mass) * kUniformSpread;
   for (auto [curve, combined_field] :
        {std::pair{&sample.hysteresis, true}, {&sample.remanence, false}}) {
     for (int s = 1; s <= 3; ++s) {
       const double pair = s == 1 ? 1 : kPairFactor;
       for (CurvePoint& p : curve->segment[s]) {
-        p.moment_sigma = with_rounding(p.moment_error, pair);
-        p.field_sigma = with_rounding(p.field_spread, combined_field ? pair : 1);
+        p.moment_sigma = with_rounding(p.moment, p.moment_error, pair);
+        p.field_sigma = with_rounding(p.field, p.field_spread, combined_field ? pair : 1);
       }
     }
   }

@@ -122,7 +122,8 @@ error, in the units of --units:
   M(Hmax)  the moment at +Hmax, signed (Segment 2's first point, already combined with its
            partner at -Hmax)
   Ms       saturation moment: the straight line through both branches over the top part of
-           the field range (|H| >= 70 % of Hmax) at H = 0, the high-field slope taken off
+           the field range (|H| >= 70 % of Hmax, at least the two highest steps) at H = 0,
+           the high-field slope taken off
   chi      high-field susceptibility: that line's slope, for every Sample (per mass: the
            mass susceptibility)
   Mr       remanence: the descending branch (Segments 2 and 3) at H = 0; without a
@@ -134,15 +135,19 @@ Mr, Hc and Hcr come from the cubic through the four points around the crossing (
 points: a quadratic or a line). Each error combines the statistical error (the points' dM
 and dH carried through the fit, and for moments the calibration's moment scale error) with
 the model error (half the largest distance to the cubics through the windows shifted one
-point either way). A loop whose Mr lies within 3 of its errors of 0 has no significant
-opening: it gets no Mr, Hc or Hcr and is told by chi. "not saturated" stands beside Ms and
-Mr/Ms when the branches in the top part of the field range are more than 3 errors apart.
+point either way; where no cubic is centred on the crossing, at least that of a crossing
+anywhere between the two points around it). A loop whose Mr lies within 3 of its errors
+of 0 has no significant opening: it gets no Mr, Hc or Hcr and is told by chi. "not
+saturated" stands beside M(Hmax), Ms and Mr/Ms when the branches in the top part of the
+field range are more than 3 errors apart.
 
 Beside FILE.VSM its journal FILE.VSM.jsonl, when there, gives each record's unrounded
 values, the mass as typed and the calibration's error. Without it the record's values are
-rounded to 2 decimals: each carries the rounding's 0.01/sqrt(12), a dM or dH written 0 is
-taken as 0.005, the mass carries its rounding, and the calibration's error is not known.
-A point of Segments 2 and 3 is the mean of two measurements: its error is taken as dM/sqrt(2).
+rounded to 2 decimals: each carries the rounding's 0.01/sqrt(12) (0.1/sqrt(12) from 100000
+on, where 7 digits end), a dM or dH written 0 is below 0.005 (taken as 0.005/sqrt(3)), the
+mass carries its rounding, and the calibration's error is not known. A point of Segments
+2 and 3 is the mean of two measurements: its error is sqrt(e1^2 + e2^2)/2 from the
+journal's measured points, dM/sqrt(2) from the file alone.
 
 The Segments of a record are found from the point counts when the StepSequence length N
 is known (--steps or --ini), otherwise from the fields; the table says which was used. A
