@@ -137,6 +137,12 @@ TEST(ReportOutputs, SvgDrawsEachSplitSampleInItsOwnPanel) {
   EXPECT_NE(svg.find("B &amp; &lt;C&gt;"), std::string::npos);
   EXPECT_NE(svg.find("H (mT)"), std::string::npos);
   EXPECT_NE(svg.find("M (\u00b5Am\u00b2)"), std::string::npos);
+  // In CGS units the axes say so, and the field's ticks reach 10 times as far.
+  const std::string cgs = svg_plot(records, {UnitSystem::cgs});
+  EXPECT_NE(cgs.find(">H (Oe)<"), std::string::npos);
+  EXPECT_NE(cgs.find(">M (emu)<"), std::string::npos);
+  EXPECT_NE(cgs.find(">4000<"), std::string::npos);
+  EXPECT_EQ(svg.find(">4000<"), std::string::npos);
   EXPECT_NE(svg.find("width=\"1040\""), std::string::npos);            // two panels side by side
   EXPECT_NE(svg.find("stroke-dasharray=\"6 3\""), std::string::npos);  // remanence
   // 6 HIS and 5 REM points per panel, each with a marker.

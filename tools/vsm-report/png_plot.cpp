@@ -43,7 +43,8 @@ struct PanelCells {
   int row1, column1, rows, columns;  // text cells of the whole panel
 };
 
-void draw_panel(Screen& screen, const SamplePlot& plot, const PanelCells& cells) {
+void draw_panel(Screen& screen, const SamplePlot& plot, const std::string& field_name,
+                const PanelCells& cells) {
   const SampleReport& sample = *plot.sample;
   write_at(screen, cells.row1, cells.column1 + kLabelColumns,
            sample.name + "  " + point_number(sample.mass) + " g  " + sample.date,
@@ -70,7 +71,8 @@ void draw_panel(Screen& screen, const SamplePlot& plot, const PanelCells& cells)
   const std::string high = fixed_number(plot.field.high, field_decimals);
   write_at(screen, label_row, cells.column1 + cells.columns - 1 - static_cast<int>(high.size()),
            high, static_cast<int>(high.size()));
-  write_at(screen, label_row, cells.column1 + cells.columns / 2, "H (mT)", 6);
+  write_at(screen, label_row, cells.column1 + cells.columns / 2, field_name,
+           static_cast<int>(field_name.size()));
 
   screen.set_viewport(x1, y1, x2, y2, Screen::kLightGrey);
   screen.set_window(plot.field.low, plot.moment.low, plot.field.high, plot.moment.high);
@@ -120,19 +122,20 @@ void draw_legend(Screen& screen) {
 }
 }  // namespace
 
-void draw_png_heading(Screen& screen) {
+void draw_png_heading(Screen& screen, const ReportUnits& units) {
   screen.enter_graphics_mode();
   write_at(screen, 1, 1,
-           "vsm-report: M (\xe6\x41m\xfd) against H (mT), error bars \xf1"
-           "dH, \xf1"
-           "dM",
+           "vsm-report: " + moment_label_cp437(units) + " against " + field_label(units) +
+               ", error bars \xf1"
+               "dH, \xf1"
+               "dM",
            Screen::kColumns);
   draw_legend(screen);
 }
 
 void draw_png_panel(Screen& screen, const SampleReport& sample, std::size_t index,
-                    std::size_t panels) {
-  const std::optional<SamplePlot> plot = sample_plot(sample);
+                    std::size_t panels, const ReportUnits& units) {
+  const std::optional<SamplePlot> plot = sample_plot(sample, units);
   if (!plot) return;
   const PanelGrid grid = panel_grid(panels);
   const int panel_rows = (Screen::kRows - kHeaderRows) / grid.rows;
@@ -140,7 +143,7 @@ void draw_png_panel(Screen& screen, const SampleReport& sample, std::size_t inde
   const int column = static_cast<int>(index) % grid.columns;
   const int row = static_cast<int>(index) / grid.columns;
   draw_panel(
-      screen, *plot,
+      screen, *plot, field_label(units),
       {kHeaderRows + 1 + row * panel_rows, 1 + column * panel_columns, panel_rows, panel_columns});
 }
 

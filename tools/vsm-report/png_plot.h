@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vsm-report/report_units.h"
 #include "vsm-report/sample_report.h"
 
 class Screen;
@@ -15,6 +16,6 @@ void draw_png_plot(Screen& screen, const std::vector<SampleReport>& samples);
 
 // The same a panel at a time, for a figure of `panels` panels (the split records): the
 // heading first, then each split record's panel (a record that is not split draws none).
-void draw_png_heading(Screen& screen);
+void draw_png_heading(Screen& screen, const ReportUnits& units = {});
 void draw_png_panel(Screen& screen, const SampleReport& sample, std::size_t index,
-                    std::size_t panels);
+                    std::size_t panels, const ReportUnits& units = {});

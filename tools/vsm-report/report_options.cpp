@@ -156,8 +156,8 @@ record that fits neither is reported with its lines and not split.
 Options:
   --steps N           the StepSequence length N (0 to 20)
   --ini FILE          N from the SEQ.ETAPAS line of this settings file (a VSM.INI)
-  --units si|cgs      si (default): uAm2, mT, per mass Am2/kg and m3/kg; cgs: emu, Oe, per
-                      mass emu/g and emu/(g Oe)
+  --units si|cgs      of the table, the CSV files and the plot: si (default) uAm2, mT, per
+                      mass Am2/kg and m3/kg; cgs emu, Oe, per mass emu/g and emu/(g Oe)
   --csv FILE          the points, one row each, columns (si; cgs names say emu, Oe, emu_per_g):
                         file,record_line,sample,mass_g,date,curve,segment,point,mirrored,line,
                         H_mT,dH_mT,M_uAm2,dM_uAm2,M_per_mass_Am2_per_kg

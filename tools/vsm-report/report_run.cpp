@@ -64,22 +64,22 @@ std::size_t split_records(const ReportOptions& options, std::optional<int> steps
 class PlotWriter {
  public:
   // svg is the output of an SVG; none for the PNG at png_path. Throws FileError.
-  PlotWriter(ReportOutput* svg, std::string png_path, std::size_t panels)
-      : svg_(svg), png_path_(std::move(png_path)), panels_(panels) {
+  PlotWriter(ReportOutput* svg, std::string png_path, std::size_t panels, const ReportUnits& units)
+      : svg_(svg), png_path_(std::move(png_path)), panels_(panels), units_(units) {
     if (svg_ != nullptr) {
       svg_->write(svg_plot_start(panels_));
       return;
     }
     font_ = std::make_unique<Font>(Font::load(Font::default_path()));
     screen_ = std::make_unique<Screen>(*font_);
-    draw_png_heading(*screen_);
+    draw_png_heading(*screen_, units_);
   }
   void add(const SampleReport& sample) {
     if (sample.split == SplitMethod::none) return;
     if (svg_ != nullptr)
-      svg_->write(svg_plot_panel(sample, index_, panels_));
+      svg_->write(svg_plot_panel(sample, index_, panels_, units_));
     else
-      draw_png_panel(*screen_, sample, index_, panels_);
+      draw_png_panel(*screen_, sample, index_, panels_, units_);
     ++index_;
   }
   // Throws FileError.
@@ -94,6 +94,7 @@ class PlotWriter {
   ReportOutput* svg_;
   std::string png_path_;
   std::size_t panels_, index_ = 0;
+  ReportUnits units_;
   std::unique_ptr<Font> font_;
   std::unique_ptr<Screen> screen_;
 };
@@ -128,7 +129,7 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
       plot_failure = "no record could be split: nothing to plot";
     } else {
       try {
-        plotter.emplace(png ? nullptr : &plot, png ? options.plot_path : "", panels);
+        plotter.emplace(png ? nullptr : &plot, png ? options.plot_path : "", panels, units);
       } catch (const FileError& error) {
         plot_failure = error.message;
       }

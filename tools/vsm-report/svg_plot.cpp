@@ -49,7 +49,7 @@ struct Frame {
   }
 };
 
-void axes(std::string& out, const Frame& f) {
+void axes(std::string& out, const Frame& f, const ReportUnits& units) {
   out += "<rect x=\"" + num(f.x0) + "\" y=\"" + num(f.y0) + "\" width=\"" + num(f.width) +
          "\" height=\"" + num(f.height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
   out += "<path d=\"M" + num(f.x(0)) + " " + num(f.y0) + "V" + num(f.y0 + f.height) + "M" +
@@ -68,9 +68,9 @@ void axes(std::string& out, const Frame& f) {
            fixed_number(m, moment_ticks.decimals) + "</text>\n";
   }
   out += "<text x=\"" + num(f.x0 + f.width / 2) + "\" y=\"" + num(f.y0 + f.height + 40) +
-         "\" text-anchor=\"middle\">H (mT)</text>\n";
+         "\" text-anchor=\"middle\">" + field_label(units) + "</text>\n";
   out += "<text transform=\"translate(" + num(f.x0 - 62) + " " + num(f.y0 + f.height / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">M (\u00b5Am\u00b2)</text>\n";
+         ") rotate(-90)\" text-anchor=\"middle\">" + moment_label_utf8(units) + "</text>\n";
 }
 
 void series(std::string& out, const Frame& f, const PlotSeries& s) {
@@ -134,8 +134,9 @@ std::string svg_plot_start(std::size_t panels) {
          "fill=\"white\"/>\n";
 }
 
-std::string svg_plot_panel(const SampleReport& sample, std::size_t index, std::size_t panels) {
-  const std::optional<SamplePlot> plot = sample_plot(sample);
+std::string svg_plot_panel(const SampleReport& sample, std::size_t index, std::size_t panels,
+                           const ReportUnits& units) {
+  const std::optional<SamplePlot> plot = sample_plot(sample, units);
   if (!plot) return {};
   const PanelGrid grid = panel_grid(panels);
   const int column = static_cast<int>(index) % grid.columns;
@@ -149,7 +150,7 @@ std::string svg_plot_panel(const SampleReport& sample, std::size_t index, std::s
   std::string out = "<g>\n<text x=\"" + num(frame.x0 + frame.width / 2) + "\" y=\"" +
                     num(frame.y0 - 14) + "\" text-anchor=\"middle\" font-size=\"14\">" +
                     escaped(plot_title(sample)) + "</text>\n";
-  axes(out, frame);
+  axes(out, frame, units);
   for (const PlotSeries& s : plot->series) series(out, frame, s);
   legend(out, frame, *plot);
   return out + "</g>\n";
@@ -159,13 +160,13 @@ std::string svg_plot_end() {
   return "</svg>\n";
 }
 
-std::string svg_plot(const std::vector<SampleReport>& samples) {
+std::string svg_plot(const std::vector<SampleReport>& samples, const ReportUnits& units) {
   std::size_t panels = 0;
   for (const SampleReport& sample : samples) panels += sample.split != SplitMethod::none;
   std::string out = svg_plot_start(panels);
   std::size_t index = 0;
   for (const SampleReport& sample : samples) {
-    const std::string panel = svg_plot_panel(sample, index, panels);
+    const std::string panel = svg_plot_panel(sample, index, panels, units);
     if (!panel.empty()) ++index;
     out += panel;
   }
