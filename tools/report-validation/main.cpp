@@ -33,7 +33,6 @@ constexpr double kGridCellsPerSpread = 8.0 / 48;
 struct Seed {
   LoopFigures figures;
   LoopTruth truth;
-  bool from_journal = false;
 };
 
 struct Row {
@@ -175,8 +174,7 @@ int main(int argc, char** argv) {
           descending.push_back({p.field, p.moment, p.field_sigma, p.moment_sigma, p.line});
       Seed seed{loop_figures(found[0]),
                 loop_truth(bench.samples.at(c.name), max_field,
-                           top_part_from(descending, max_field), std::stod(c.mass_g)),
-                found[0].from_journal};
+                           top_part_from(descending, max_field), std::stod(c.mass_g))};
       flagged += !seed.figures.saturation_moment.flag.empty();
       measured.push_back(std::move(seed));
     }

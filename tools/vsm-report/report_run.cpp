@@ -117,10 +117,11 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   ReportOutput table(options.table_to_stdout() ? kStandardOutput : "", out);
   ReportOutput points(options.csv_path, out);
   ReportOutput summary(options.summary_csv_path, out);
-  // A PNG is written whole at the end, through its own file.
+  // An SVG is written as it goes; a PNG whole at the end, through its own file. Neither is
+  // started when there is nothing to draw.
   const bool png = !options.plot_path.empty() && options.plot_path != kStandardOutput &&
                    is_png(options.plot_path);
-  ReportOutput plot(png ? "" : options.plot_path, out);
+  std::optional<ReportOutput> svg;
   std::optional<PlotWriter> plotter;
   std::string plot_failure;
   if (!options.plot_path.empty()) {
@@ -128,8 +129,9 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     if (panels == 0) {
       plot_failure = "no record could be split: nothing to plot";
     } else {
+      if (!png) svg.emplace(options.plot_path, out);
       try {
-        plotter.emplace(png ? nullptr : &plot, png ? options.plot_path : "", panels, units);
+        plotter.emplace(svg ? &*svg : nullptr, png ? options.plot_path : "", panels, units);
       } catch (const FileError& error) {
         plot_failure = error.message;
       }
@@ -167,8 +169,8 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
       plot_failure = error.message;
     }
   }
-  for (ReportOutput* output : {&table, &points, &summary, &plot}) {
-    if (!output->wanted() || output->finish()) continue;
+  for (ReportOutput* output : {&table, &points, &summary, svg ? &*svg : nullptr}) {
+    if (output == nullptr || !output->wanted() || output->finish()) continue;
     const std::string name = output->path() == kStandardOutput ? "standard output" : output->path();
     print(err, "vsm-report: " + name + ": " + output->failure() + "\n");
     status = kReportOutputStatus;
