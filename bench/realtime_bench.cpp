@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Options& options = *parsed;
-  const Font font = Font::load(Font::default_path());
+  const Font& font = Font::builtin();
   Screen screen(font);
   screen.enter_graphics_mode();
   bool with_window = false;

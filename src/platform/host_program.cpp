@@ -13,6 +13,7 @@
 
 #include "core/context.h"
 #include "core/program_exit.h"
+#include "core/program_version.h"
 #include "core/run_state.h"
 #include "display/font.h"
 #include "display/png_writer.h"
@@ -131,7 +132,7 @@ RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) 
   } catch (const std::exception& e) {
     return {kStatusFailure, e.what()};
   } catch (const FileError& e) {
-    return {kStatusFailure, e.message};
+    return {kStatusFailure, named_file_error(e)};
   }
 }
 
@@ -147,7 +148,7 @@ bool open_output(std::ofstream& out, const std::string& path, const char* what) 
 bool prepare(HostSetup& setup, int argc, char** argv) {
   setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   const HostOptions& options = setup.options;
-  if (options.help) return true;
+  if (options.help || options.version) return true;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
   if (options.instrument == InstrumentKind::sim) {
     setup.bench =
@@ -187,22 +188,19 @@ int run_host_program(int argc, char** argv) {
     report(e.message);
     return kStatusUsage;
   } catch (const FileError& e) {  // the bench file
-    report(e.message);
+    report(named_file_error(e));
     return kStatusUsage;
   }
   if (setup.options.help) {
     std::cout << host_usage();
     return 0;
   }
-
-  std::optional<Font> font;
-  try {
-    font.emplace(Font::load(Font::default_path()));
-  } catch (const FileError& e) {
-    report(e.message);
-    return kStatusFailure;
+  if (setup.options.version) {
+    std::cout << program_version_text("vsm") << '\n';
+    return 0;
   }
-  Screen screen(*font);
+
+  Screen screen(Font::builtin());
   KeyQueue live;
 
   // The program's thread waits for the front-end; in realtime simulation it is first put
@@ -249,7 +247,7 @@ int run_host_program(int argc, char** argv) {
     try {
       write_png(screen, setup.options.screenshot_path);
     } catch (const FileError& e) {
-      report(e.message);
+      report(named_file_error(e));
       if (outcome.status == 0) outcome.status = kStatusFailure;
     }
   }
