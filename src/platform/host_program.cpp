@@ -31,9 +31,11 @@
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
+#include "platform/start_notes.h"
 #include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"
 #include "platform/stoppable_ports.h"
@@ -68,6 +70,8 @@ struct HostSetup {
   // and how long before an edge its waits spin.
   EdgeLatenessRecorder* pacer_recorder = nullptr;
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
+  ProgressTitle progress;           // the run's progress line, for the front-end's title
+  bool progress_to_stderr = false;  // headless with stderr a terminal
 };
 
 void whole_program(Context& ctx) {
@@ -88,7 +92,12 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   Keyboard* keys = &keyboard;
   if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
   RunState state;
-  Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
+  const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
+  ProgressWatch progress(state, screen, clock, time_factor,
+                         progress_publisher(setup.progress, setup.progress_to_stderr));
+  ProgressKeyboard progress_keys(*keys, progress);
+  ProgressClock progress_clock(stoppable_clock, progress);
+  Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
   return run_guarded(ctx, whole_program);
 }
 
@@ -163,15 +172,24 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
     report("--display terminal needs a terminal on stdin and stdout");
     return false;
   }
+  if (!options.display && setup.display == DisplayMode::headless && options.keys_path.empty()) {
+    report(no_display_message());
+    return false;
+  }
   setup.speed = choose_speed(options, setup.display);
+  if (options.instrument == InstrumentKind::sim && setup.display != DisplayMode::headless)
+    if (const auto note = speed_note(setup.speed)) report(*note);
+  setup.progress_to_stderr = setup.display == DisplayMode::headless && isatty(STDERR_FILENO) != 0;
   return open_output(setup.trace, options.trace_path, "trace file") &&
          open_output(setup.screen_log, options.screen_log_path, "screen log");
 }
 
-std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen,
-                                         KeyQueue& live) {
-  if (display == DisplayMode::window) return std::make_unique<WindowFrontEnd>(screen, live);
-  if (display == DisplayMode::terminal) return std::make_unique<TerminalFrontEnd>(screen, live);
+std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen, KeyQueue& live,
+                                         const ProgressTitle& progress) {
+  if (display == DisplayMode::window)
+    return std::make_unique<WindowFrontEnd>(screen, live, progress);
+  if (display == DisplayMode::terminal)
+    return std::make_unique<TerminalFrontEnd>(screen, live, progress);
   return nullptr;
 }
 
@@ -227,7 +245,7 @@ int run_host_program(int argc, char** argv) {
   }
   std::unique_ptr<FrontEnd> front_end;
   try {
-    front_end = open_front_end(setup.display, screen, live);
+    front_end = open_front_end(setup.display, screen, live, setup.progress);
   } catch (const std::exception& e) {
     go.set_value(false);
     program_thread.join();
