@@ -44,10 +44,9 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vsm)
 set(CPACK_PACKAGE_VENDOR "the VSM control program authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-    "vsm drives a vibrating sample magnetometer through its I/O card, or a simulated "
-    "instrument, and records hysteresis and remanence loops in Collection files; "
-    "vsm-report gives the loops' figures, CSV tables and plots.")
+set(CPACK_PACKAGE_DESCRIPTION "vsm drives a vibrating sample magnetometer through its I/O \
+card, or a simulated instrument, and records hysteresis and remanence loops in Collection \
+files; vsm-report gives the loops' figures, CSV tables and plots.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
