@@ -2,11 +2,13 @@
 # instrument in a working folder seeded from demo/, at a demonstration speed; `make test`
 # builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole suite;
 # `make package` builds the Debian package vsm_<version>_<arch>.deb in the project's root.
-.PHONY: all deps build run test bench package format clean
+.PHONY: all deps build run test bench package screenshot format clean
 
 # console-setup-linux: the console font built into the program; help2man: the man pages.
 PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
             help2man googletest libgtest-dev libgmock-dev libbenchmark-dev
+# CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
+PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
 # The demo's calibration and one Sample take about 38 minutes at the instrument's own pace;
@@ -36,10 +38,20 @@ test: deps
 	ctest --preset debug -j $(JOBS)
 
 package: build
+	@./tools/install-deps $(PACKAGE_TOOLS)
 	rm -f build/package/vsm_*.deb
 	cd build/release && cpack -B $(CURDIR)/build/package >/dev/null
 	cp build/package/vsm_*.deb .
 	@ls vsm_*.deb
+
+# docs/first-session.png, the README's picture: the demo's calibration and one Sample of the
+# soft ferrite, headless, as the screen stands at the end menu.
+screenshot: build
+	@rm -rf build/first-session && mkdir -p build/first-session && cp demo/* build/first-session/
+	@printf '\r\r\r\r\r\rteste\r\r\r\r\rFERRITA\r\r0.1\r\r' > build/first-session/keys.txt
+	@cd build/first-session && ../release/vsm --display headless --keys keys.txt \
+	    --screenshot ../../docs/first-session.png 2>/dev/null; test $$? -eq 3
+	@echo "docs/first-session.png"
 
 bench: build
 	./build/release/bench/vsm_bench
