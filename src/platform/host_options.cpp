@@ -145,7 +145,8 @@ directory and writes the Collection files there.
   --help               show this text
   --version            show the program's version and the git revision it was built from
 
-Exit status: 0 after "F", 1 after a file error, 2 for a bad command line or key file,
-3 when stopped from outside (window closed, Ctrl-C, SIGTERM, keys run out headless).
+Exit status: 0 after "F", 1 after a file error, 2 for a bad command line or key file (or
+no display, terminal or key file to run with), 3 when stopped from outside (window
+closed, Ctrl-C, SIGTERM, keys run out headless).
 )";
 }

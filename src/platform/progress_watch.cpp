@@ -1,5 +1,7 @@
 #include "platform/progress_watch.h"
 
+#include <chrono>
+
 #include "display/screen.h"
 #include "platform/utf8_text.h"
 
@@ -31,12 +33,19 @@ void ProgressWatch::answered() {
 }
 
 void ProgressWatch::pause() {
+  // The pauses come every half second of the program's time, thousands of times a second
+  // in fast time; a title needs no more than a few lines a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_pause_shown_ < kPauseShownEvery) return;
+  last_pause_shown_ = now;
   progress_.prompt_shown(state_, prompt(), clock_.time_of_day_s(), false);
   publish(false);
 }
 
 void ProgressWatch::point_end() {
-  progress_.point_done(state_, clock_.time_of_day_s());
+  const double now_s = clock_.time_of_day_s();
+  progress_.prompt_shown(state_, prompt(), now_s, false);  // a cycle's first point
+  progress_.point_done(state_, now_s);
   publish(true);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Follows the run for its progress line without changing what the program does: the
 // keyboard sees every question and the look for the abort key that ends a point, the
-// clock every pause between field readings. Each reads the PromptLine and the time of day
-// and hands the line to publish (point_end true at the end of a point).
+// clock the pauses between field readings (at most ten a second of wall time). Each reads
+// the PromptLine and the time of day and hands the line to publish (point_end true at the
+// end of a point).
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -35,6 +37,8 @@ class ProgressWatch {
   double time_factor_;
   Publish publish_;
   RunProgress progress_;
+  static constexpr std::chrono::milliseconds kPauseShownEvery{100};
+  std::chrono::steady_clock::time_point last_pause_shown_{};
 };
 
 class ProgressKeyboard : public Keyboard {
