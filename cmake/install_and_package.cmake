@@ -9,6 +9,7 @@ foreach(tool vsm vsm-report)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${tool})
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/journal.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Man pages from each tool's --help and --version (help2man), with the sections --help does
 # not hold (key files, files, examples) from docs/man/TOOL.h2m; gzip-compressed as Debian

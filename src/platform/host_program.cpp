@@ -28,6 +28,7 @@
 #include "instrument/sim/simulated_instrument.h"
 #include "platform/host_keyboard.h"
 #include "platform/host_options.h"
+#include "platform/journal_instrument.h"
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
@@ -64,6 +65,9 @@ struct HostSetup {
   std::vector<ScriptKey> keys;
   BenchConfig bench;
   std::uint64_t seed = kDefaultSeed;
+  InstrumentDescription instrument;  // for the measurement journal
+  // Journal writes that failed during the run (it went on): for the console at its end.
+  std::vector<std::string> journal_failures;
   std::ofstream trace;       // open when tracing
   std::ofstream screen_log;  // open when logging
   // Realtime simulation: where the simulator records how late the pacer's edges are seen,
@@ -92,13 +96,16 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   Keyboard* keys = &keyboard;
   if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
   RunState state;
+  state.journal_session.instrument = setup.instrument;
   const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
   ProgressWatch progress(state, screen, clock, time_factor,
                          progress_publisher(setup.progress, setup.progress_to_stderr));
   ProgressKeyboard progress_keys(*keys, progress);
   ProgressClock progress_clock(stoppable_clock, progress);
   Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
-  return run_guarded(ctx, whole_program);
+  const RunOutcome outcome = run_guarded(ctx, whole_program);
+  setup.journal_failures = state.journal_session.failures;
+  return outcome;
 }
 
 RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
@@ -159,9 +166,12 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
   const HostOptions& options = setup.options;
   if (options.help || options.version) return true;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
+  std::string bench_text;  // what the simulated bench was read from
   if (options.instrument == InstrumentKind::sim) {
-    setup.bench =
-        options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
+    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
+                                            : read_bench_text(options.bench_path);
+    setup.bench = options.bench_path.empty() ? default_bench()
+                                             : parse_bench_text(bench_text, options.bench_path);
     setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
   }
   const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
@@ -180,6 +190,9 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
   if (options.instrument == InstrumentKind::sim && setup.display != DisplayMode::headless)
     if (const auto note = speed_note(setup.speed)) report(*note);
   setup.progress_to_stderr = setup.display == DisplayMode::headless && isatty(STDERR_FILENO) != 0;
+  if (options.instrument == InstrumentKind::sim)
+    setup.instrument =
+        simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
   return open_output(setup.trace, options.trace_path, "trace file") &&
          open_output(setup.screen_log, options.screen_log_path, "screen log");
 }
@@ -273,6 +286,9 @@ int run_host_program(int argc, char** argv) {
     report("writing the trace file failed");
     if (outcome.status == 0) outcome.status = kStatusFailure;
   }
+  // A journal that lost Samples is a failure of the run, though their records are stored.
+  for (const std::string& failure : setup.journal_failures) report(failure);
+  if (!setup.journal_failures.empty() && outcome.status == 0) outcome.status = kStatusFailure;
   if (outcome.status == kStatusStopped)
     report(stop_requested() ? "stopped; both field DACs were set to 0"
                             : "no keys left for the program; both field DACs were set to 0");
