@@ -44,5 +44,5 @@ inline std::string file_error_message(int error_number, const std::string& path)
 
 // The error of a failed operation on path, naming the file for the host's messages.
 inline FileError file_error(int error_number, const std::string& path) {
-  return FileError(file_error_message(error_number, path), path);
+  return {file_error_message(error_number, path), path};
 }

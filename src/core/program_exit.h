@@ -14,7 +14,7 @@ struct ProgramExit {
 // "Bad file name", "Path not found", "Disk full", ...). The screen shows the message as the
 // instrument's operators know it; the host's stderr names the file too.
 struct FileError {
-  explicit FileError(std::string message_text, std::string file_path = {})
+  FileError(std::string message_text, std::string file_path = {})
       : message(std::move(message_text)), path(std::move(file_path)) {}
   std::string message;
   std::string path;  // the file it concerns, when known
