@@ -109,10 +109,6 @@ std::string usage_error_text(const std::string& message) {
   return "vsm-report: " + message + " (vsm-report --help tells the options)\n";
 }
 
-std::string report_version() {
-  return std::string("vsm-report ") + VSM_VERSION;
-}
-
 std::string report_usage() {
   return R"(Usage: vsm-report [options] FILE.VSM...
 
@@ -174,7 +170,7 @@ Options:
   --plot FILE.png       solid with markers, its mirror half (Segments 4, 5) dotted,
                         remanence dashed (SVG) or in its own colour (PNG, 640 x 480)
   -h, --help          this text
-  --version           the program's version
+  --version           the program's version and the git revision it was built from
 An output FILE given as - goes to standard output (the plot as SVG); the table is then not
 written.
 

@@ -40,5 +40,3 @@ ReportOptions parse_report_options(const std::vector<std::string>& args);
 std::string report_usage();
 // The one line a usage error prints, with the hint to --help.
 std::string usage_error_text(const std::string& message);
-// "vsm-report 0.1.0"
-std::string report_version();

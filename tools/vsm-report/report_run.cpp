@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/program_exit.h"
+#include "core/program_version.h"
 #include "core/run_state.h"
 #include "display/font.h"
 #include "display/png_writer.h"
@@ -70,8 +71,7 @@ class PlotWriter {
       svg_->write(svg_plot_start(panels_));
       return;
     }
-    font_ = std::make_unique<Font>(Font::load(Font::default_path()));
-    screen_ = std::make_unique<Screen>(*font_);
+    screen_ = std::make_unique<Screen>(Font::builtin());
     draw_png_heading(*screen_, units_);
   }
   void add(const SampleReport& sample) {
@@ -95,7 +95,6 @@ class PlotWriter {
   std::string png_path_;
   std::size_t panels_, index_ = 0;
   ReportUnits units_;
-  std::unique_ptr<Font> font_;
   std::unique_ptr<Screen> screen_;
 };
 }  // namespace
@@ -103,7 +102,7 @@ class PlotWriter {
 int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   if (options.help || options.version) {
     ReportOutput text(kStandardOutput, out);
-    text.write(options.help ? report_usage() : report_version() + "\n");
+    text.write(options.help ? report_usage() : program_version_text("vsm-report") + "\n");
     if (text.finish()) return kReportCleanStatus;
     print(err, "vsm-report: standard output: " + text.failure() + "\n");
     return kReportOutputStatus;
