@@ -61,8 +61,9 @@ std::string mass_note(const LoopFigures& f) {
 }
 
 std::string mass_text(const SampleReport& sample) {
-  std::string text = point_number(sample.mass) + " g";
-  if (sample.from_journal && !sample.mass_typed.empty())
+  const std::string mass = point_number(sample.mass);
+  std::string text = mass + " g";
+  if (sample.from_journal && !sample.mass_typed.empty() && sample.mass_typed != mass)
     text += " (typed \"" + sample.mass_typed + "\")";
   return text;
 }
