@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/run_state.h"
 #include "numeric/number_text.h"
 #include "numeric/numeric_value.h"
 #include "numeric/round_decimals.h"
@@ -34,6 +35,18 @@ bool same_points(const std::vector<CurvePoint>& record,
   return true;
 }
 
+// A field reading is a whole number of converter counts: two readings that agree (dH 0)
+// still leave the field open within a count.
+double field_count_error() {
+  static const double error = RunState{}.field_scale * kUniformSpread;
+  return error;
+}
+
+// dH with the readings' counting.
+double field_error(double spread, double factor) {
+  return std::hypot(spread, field_count_error() * factor);
+}
+
 // The error of a mean of two measurements of errors a and b.
 double pair_error(double a, double b) {
   return std::sqrt(a * a + b * b) / 2;
@@ -49,7 +62,7 @@ void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecor
     r.moment = j.moment;
     r.moment_error = j.moment_error;
     r.moment_sigma = j.moment_error;
-    r.field_sigma = j.field_spread;
+    r.field_sigma = field_error(j.field_spread, 1);
     if (j.segment != 2 && j.segment != 3) continue;
     const auto own = sample.measured.find({curve, j.segment, j.index});
     const auto partner = sample.measured.find({curve, j.segment + 2, j.index});
@@ -58,10 +71,11 @@ void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecor
       r.moment_sigma = pair_error(own->second.moment_error, partner->second.moment_error);
       // Only the hysteresis field is combined; a remanence point keeps its measured field.
       if (curve == 'H')
-        r.field_sigma = pair_error(own->second.field_spread, partner->second.field_spread);
+        r.field_sigma = pair_error(field_error(own->second.field_spread, 1),
+                                   field_error(partner->second.field_spread, 1));
     } else {
       r.moment_sigma = j.moment_error * kPairFactor;
-      if (curve == 'H') r.field_sigma = j.field_spread * kPairFactor;
+      if (curve == 'H') r.field_sigma = field_error(j.field_spread, 1) * kPairFactor;
     }
   }
 }
@@ -113,7 +127,9 @@ void take_collection_errors(SampleReport& sample) {
       const double pair = s == 1 ? 1 : kPairFactor;
       for (CurvePoint& p : curve->segment[s]) {
         p.moment_sigma = with_rounding(p.moment, p.moment_error, pair);
-        p.field_sigma = with_rounding(p.field, p.field_spread, combined_field ? pair : 1);
+        const double field_pair = combined_field ? pair : 1;
+        p.field_sigma = std::hypot(with_rounding(p.field, p.field_spread, field_pair),
+                                   field_count_error() * field_pair);
       }
     }
   }
