@@ -141,9 +141,10 @@ Beside FILE.VSM its journal FILE.VSM.jsonl, when there, gives each record's unro
 values, the mass as typed and the calibration's error. Without it the record's values are
 rounded to 2 decimals: each carries the rounding's 0.01/sqrt(12) (0.1/sqrt(12) from 100000
 on, where 7 digits end), a dM or dH written 0 is below 0.005 (taken as 0.005/sqrt(3)), the
-mass carries its rounding, and the calibration's error is not known. A point of Segments
-2 and 3 is the mean of two measurements: its error is sqrt(e1^2 + e2^2)/2 from the
-journal's measured points, dM/sqrt(2) from the file alone.
+mass carries its rounding, and the calibration's error is not known. Every field carries
+the converter's count (field_scale/sqrt(12)) with its dH. A point of Segments 2 and 3 is
+the mean of two measurements: its error is sqrt(e1^2 + e2^2)/2 from the journal's
+measured points, dM/sqrt(2) from the file alone.
 
 The Segments of a record are found from the point counts when the StepSequence length N
 is known (--steps or --ini), otherwise from the fields; the table says which was used. A
