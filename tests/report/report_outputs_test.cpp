@@ -307,3 +307,23 @@ TEST_F(ReportRun, StandardOutputAFullDiskAndTheVersion) {
   EXPECT_TRUE(out.starts_with("vsm-report ")) << out;
 }
 }  // namespace
+
+namespace {
+TEST(ReportUnits, TheFactorsOfBothSystems) {
+  const ReportUnits si{UnitSystem::si}, cgs{UnitSystem::cgs};
+  // 1 uAm2 = 1e-6 Am2 = 1e-3 emu; 1 mT = 10 Oe; 1 uAm2/g = 1e-3 Am2/kg = 1e-3 emu/g.
+  EXPECT_DOUBLE_EQ(si.moment().factor, 1);
+  EXPECT_DOUBLE_EQ(cgs.moment().factor, 1e-3);
+  EXPECT_DOUBLE_EQ(cgs.field().factor, 10);
+  EXPECT_DOUBLE_EQ(si.moment_per_mass().factor, 1e-3);
+  EXPECT_DOUBLE_EQ(cgs.moment_per_mass().factor, 1e-3);
+  EXPECT_DOUBLE_EQ(cgs.susceptibility().factor, 1e-4);
+  // A salt of 4e-7 m3/kg: 0.2 g at 1000 mT carry 4e-7 x 0.2 x 1000 / mu0 uAm2, so
+  // 0.3183 uAm2/(mT g); in CGS the same salt is 4e-7 / (4 pi 1e-3) emu/(g Oe).
+  const double per_gram = 4e-7 * 0.2 * 1000 / 1.25663707612e-06 / 1000 / 0.2;
+  EXPECT_NEAR(per_gram * si.susceptibility_per_mass().factor, 4e-7, 1e-15);
+  EXPECT_NEAR(per_gram * cgs.susceptibility_per_mass().factor, 4e-7 / (4 * M_PI * 1e-3), 1e-12);
+  EXPECT_EQ(si.susceptibility_per_mass().name, "m3/kg");
+  EXPECT_EQ(cgs.susceptibility_per_mass().column, "emu_per_g_Oe");
+}
+}  // namespace
