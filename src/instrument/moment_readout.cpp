@@ -29,6 +29,10 @@ constexpr float kHighestAttenuation = 1000;
 constexpr float kAttenuationStep = 10;
 constexpr std::string_view kClippedAtHighestAttenuation =
     "Sinal saturado com 'ATTENUATOR' em 1000: medida mantida (M subestimado).";
+// The bell rings this often while the operator is asked to change the ATTENUATOR; the
+// keyboard is looked at every kKeyLookS in between.
+constexpr double kBellIntervalS = 0.5;
+constexpr double kKeyLookS = 0.05;
 // The converter's limits, codes 0 and 4095.
 constexpr float kLowestSample = -2048;
 constexpr float kHighestSample = 2047;
@@ -88,14 +92,26 @@ bool demodulate(RunState& s, const std::vector<std::uint8_t>& raw, CycleComponen
   return clipped;
 }
 
-// Tells the operator to turn the ATTENUATOR up by ten and waits for the key that says it
-// was done; the key is not examined.
+// Whether a key waits, or comes within the time given.
+bool key_within(Context& ctx, double seconds) {
+  const auto looks = static_cast<int>(std::lround(seconds / kKeyLookS));
+  for (int look = 0; look < looks; ++look) {
+    if (ctx.keyboard.key_waiting()) return true;
+    ctx.clock.pause_s(kKeyLookS);
+  }
+  return ctx.keyboard.key_waiting();
+}
+
+// Tells the operator to turn the ATTENUATOR up by ten, rings the bell about twice a second
+// until a key says it was done, and takes that key without examining it.
 void raise_attenuation(Context& ctx) {
   RunState& s = ctx.state;
   s.attenuation = static_cast<float>(static_cast<double>(s.attenuation) * kAttenuationStep);
   show_prompt(ctx.screen,
               "Colocar 'ATTENUATOR' em " + standard_number_text(s.attenuation) + " " + "e <CR>.");
-  ctx.clock.bell();
+  do {
+    ctx.clock.bell();
+  } while (!key_within(ctx, kBellIntervalS));
   ctx.keyboard.wait_key(KeyWait::question);
   show_attenuation_row(ctx.screen, s.attenuation);
 }

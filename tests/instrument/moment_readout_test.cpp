@@ -186,6 +186,49 @@ TEST_F(MomentReadout, SignalNearTheConverterLimitRangesTheAttenuatorAndMeasuresA
   EXPECT_NEAR(t.state.moment_magnitude, 200, 0.25);
 }
 
+// The operator who answers late: no key waits for the first looks, then one does.
+class LateKeyboard : public Keyboard {
+ public:
+  explicit LateKeyboard(int looks_without_key) : looks_without_key_(looks_without_key) {}
+  std::string wait_key(KeyWait why) override {
+    waits.push_back(why);
+    return "x";
+  }
+  std::string look_key() override { return {}; }
+  bool key_waiting() override { return ++looks > looks_without_key_; }
+  std::vector<KeyWait> waits;
+  int looks = 0;
+
+ private:
+  int looks_without_key_;
+};
+
+// The bell rings, and rings again every half second of time of day, until a key waits;
+// that key is then taken as the answer.
+TEST_F(MomentReadout, TheRangingBellRingsTwiceASecondUntilAKeyWaits) {
+  const struct {
+    int looks_without_key;
+    int bells;
+    double waited_s;
+  } cases[] = {{0, 1, 0}, {10, 1, 0.5}, {11, 2, 0.5}, {110, 11, 5}};
+  for (const auto& c : cases) {
+    TestContext u;
+    fill_drive_tables(u.state);
+    LateKeyboard keys(c.looks_without_key);
+    Context ctx{u.state, u.ports, u.test_screen.screen, keys, u.clock};
+    queue_pickup(u.ports, sinusoid(2500, 0));
+    queue_pickup(u.ports, sinusoid(200, 0));
+    const double start_s = u.clock.now_s;
+
+    measure_moment(ctx);
+
+    EXPECT_EQ(u.clock.bells, c.bells) << c.looks_without_key;
+    EXPECT_NEAR(u.clock.now_s - start_s, c.waited_s, 1e-9) << c.looks_without_key;
+    EXPECT_EQ(keys.waits, std::vector<KeyWait>{KeyWait::question}) << c.looks_without_key;
+    EXPECT_EQ(u.state.attenuation, 10);
+  }
+}
+
 TEST_F(MomentReadout, RangesStepByStepUpTo1000AndThenEvaluatesUnchanged) {
   ProbeKeyboard keys(t.ports);
   Context ctx{t.state, t.ports, t.test_screen.screen, keys, t.clock};
