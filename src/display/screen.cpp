@@ -174,6 +174,15 @@ void Screen::clear_viewport() {
   for (int y = view_y1_; y <= view_y2_; ++y) {
     std::fill(&pixels_[y * kWidth + view_x1_], &pixels_[y * kWidth + view_x2_] + 1, kBlack);
   }
+  // A character whose cell lay wholly inside is gone from the screen, so from the grid too;
+  // one the viewport only cut into still shows in part and stays.
+  const int first_column = (view_x1_ + Font::kGlyphWidth - 1) / Font::kGlyphWidth;
+  const int last_column = (view_x2_ + 1) / Font::kGlyphWidth - 1;
+  const int first_row = (view_y1_ + Font::kGlyphHeight - 1) / Font::kGlyphHeight;
+  const int last_row = (view_y2_ + 1) / Font::kGlyphHeight - 1;
+  for (int row = first_row; row <= last_row; ++row)
+    for (int column = first_column; column <= last_column; ++column)
+      text_[row * kColumns + column] = kBlank;
   ++version_;
 }
 

@@ -61,6 +61,7 @@ class Screen {
   void reset_viewport();
   void set_window(double xa, double ya, double xb, double yb);
   void remove_window();
+  // Clears the viewport's pixels to black, and the text cells that lie wholly inside it.
   void clear_viewport();
   void line(double x1, double y1, double x2, double y2, std::uint8_t colour = kWhite);
   // A line from the pen position (the last point drawn or set).

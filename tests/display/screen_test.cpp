@@ -105,6 +105,30 @@ TEST_F(ScreenTest, ViewportHasItsBorderOutsideAndClipsDrawing) {
   EXPECT_EQ(screen.pixel(0, 0), Screen::kLightGrey);
 }
 
+// Clearing a viewport clears the text cells wholly inside it, as their pixels are gone;
+// cells it only cuts into keep their characters.
+TEST_F(ScreenTest, ClearingAViewportClearsTheTextCellsInsideIt) {
+  for (int row = 1; row <= 5; ++row) {
+    screen.locate(row, 1);
+    screen.print("ABCDEFGH");
+  }
+  // Pixels (12, 20) to (47, 63): columns 3 to 6 wholly (16..47), rows 3 and 4 (32..63).
+  screen.set_viewport(12, 20, 47, 63, Screen::kWhite);
+  screen.clear_viewport();
+  EXPECT_EQ(screen.row_text(1), padded("ABCDEFGH"));
+  EXPECT_EQ(screen.row_text(2), padded("ABCDEFGH"));
+  EXPECT_EQ(screen.row_text(3), padded("AB    GH"));
+  EXPECT_EQ(screen.row_text(4), padded("AB    GH"));
+  EXPECT_EQ(screen.row_text(5), padded("ABCDEFGH"));
+
+  // The whole screen, up to column 80 and row 30.
+  screen.locate(30, 80);
+  screen.print("Z");
+  screen.reset_viewport();
+  screen.clear_viewport();
+  for (int row = 1; row <= Screen::kRows; ++row) EXPECT_EQ(screen.row_text(row), padded(""));
+}
+
 TEST_F(ScreenTest, WindowMapsLinearlyWithYUpwards) {
   screen.set_viewport(100, 100, 200, 150, Screen::kWhite);
   screen.set_window(-1, -1, 1, 1);
