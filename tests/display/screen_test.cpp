@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -127,6 +129,39 @@ TEST_F(ScreenTest, ClearingAViewportClearsTheTextCellsInsideIt) {
   screen.reset_viewport();
   screen.clear_viewport();
   for (int row = 1; row <= Screen::kRows; ++row) EXPECT_EQ(screen.row_text(row), padded(""));
+}
+
+// A line between pixel ends lights one pixel per step along its longer axis, the other
+// coordinate i x minor / major rounded half up, for every slope and direction.
+TEST_F(ScreenTest, LinesLightOnePixelPerStepRoundedHalfUp) {
+  for (const auto& [dx, dy] : {std::pair{7, 3},
+                               {3, 7},
+                               {-9, 4},
+                               {5, -5},
+                               {-6, -1},
+                               {0, 4},
+                               {12, 0},
+                               {-2, 9},
+                               {37, 11},
+                               {1, 36}}) {
+    TestScreen fresh;
+    Screen& s = fresh.screen;
+    s.line(300, 200, 300 + dx, 200 + dy, Screen::kLightGrey);
+    const int major = std::max(std::abs(dx), std::abs(dy));
+    const int minor = std::min(std::abs(dx), std::abs(dy));
+    int lit = 0;
+    for (int y = 0; y < Screen::kHeight; ++y)
+      for (int x = 0; x < Screen::kWidth; ++x) lit += s.pixel(x, y) == Screen::kLightGrey ? 1 : 0;
+    EXPECT_EQ(lit, major + 1) << dx << "," << dy;
+    for (int i = 0; i <= major; ++i) {
+      const int across = (2 * i * minor + major) / (2 * std::max(major, 1));
+      const int x =
+          300 + (std::abs(dx) >= std::abs(dy) ? i * (dx < 0 ? -1 : 1) : across * (dx < 0 ? -1 : 1));
+      const int y =
+          200 + (std::abs(dx) >= std::abs(dy) ? across * (dy < 0 ? -1 : 1) : i * (dy < 0 ? -1 : 1));
+      EXPECT_EQ(s.pixel(x, y), Screen::kLightGrey) << dx << "," << dy << " step " << i;
+    }
+  }
 }
 
 TEST_F(ScreenTest, WindowMapsLinearlyWithYUpwards) {
