@@ -1,6 +1,7 @@
 #include "display/signal_plot.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,7 @@ constexpr int kDriveCycles = 256;
 constexpr int kPointsPerCycle = 16;
 constexpr double kFullScaleLow = -2048;  // the 12-bit pick-up converter's range, in counts
 constexpr double kFullScaleHigh = 2047;
+constexpr long long kConverterCodes = 4096;
 // An exactly constant signal has no amplitude and no error; this half-height in counts
 // gives its window some extent.
 constexpr double kConstantSignalHalfHeight = 4;
@@ -59,10 +61,25 @@ void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
   for (int i = 1; i <= kPointsPerCycle; ++i)
     columns_mapped = drawing.pixel_of(i, samples[1][i], ends[i]) && columns_mapped;
   DrawnLines drawn;
+  // Samples are whole converter counts: each count's row is mapped once.
+  std::vector<long long> count_rows(kConverterCodes);
+  std::vector<bool> count_mapped(kConverterCodes, false);
+  const auto row_of = [&](float sample, long long& row) {
+    const bool whole_count =
+        sample >= kFullScaleLow && sample <= kFullScaleHigh && std::trunc(sample) == sample;
+    if (!whole_count) return drawing.row_of(sample, row);
+    const auto at = static_cast<std::size_t>(static_cast<long long>(sample) + kConverterCodes / 2);
+    if (!count_mapped[at]) {
+      if (!drawing.row_of(sample, count_rows[at])) return false;
+      count_mapped[at] = true;
+    }
+    row = count_rows[at];
+    return true;
+  };
   for (int cycle = 1; cycle <= kDriveCycles; ++cycle) {
     bool all_mapped = columns_mapped;
     for (int i = 1; i <= kPointsPerCycle && all_mapped; ++i)
-      all_mapped = drawing.row_of(samples[cycle][i], ends[i].y);
+      all_mapped = row_of(samples[cycle][i], ends[i].y);
     if (!all_mapped) {
       // A sample that maps to no pixel (a window without extent): drawn as the Part says.
       drawing.point(1, samples[cycle][1]);
