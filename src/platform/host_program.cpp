@@ -13,6 +13,7 @@
 
 #include "core/context.h"
 #include "core/program_exit.h"
+#include "core/program_version.h"
 #include "core/run_state.h"
 #include "display/font.h"
 #include "display/png_writer.h"
@@ -27,12 +28,15 @@
 #include "instrument/sim/simulated_instrument.h"
 #include "platform/host_keyboard.h"
 #include "platform/host_options.h"
+#include "platform/journal_instrument.h"
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
+#include "platform/start_notes.h"
 #include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"
 #include "platform/stoppable_ports.h"
@@ -61,12 +65,17 @@ struct HostSetup {
   std::vector<ScriptKey> keys;
   BenchConfig bench;
   std::uint64_t seed = kDefaultSeed;
+  InstrumentDescription instrument;  // for the measurement journal
+  // Journal writes that failed during the run (it went on): for the console at its end.
+  std::vector<std::string> journal_failures;
   std::ofstream trace;       // open when tracing
   std::ofstream screen_log;  // open when logging
   // Realtime simulation: where the simulator records how late the pacer's edges are seen,
   // and how long before an edge its waits spin.
   EdgeLatenessRecorder* pacer_recorder = nullptr;
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
+  ProgressTitle progress;           // the run's progress line, for the front-end's title
+  bool progress_to_stderr = false;  // headless with stderr a terminal
 };
 
 void whole_program(Context& ctx) {
@@ -87,8 +96,16 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   Keyboard* keys = &keyboard;
   if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
   RunState state;
-  Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
-  return run_guarded(ctx, whole_program);
+  state.journal_session.instrument = setup.instrument;
+  const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
+  ProgressWatch progress(state, screen, clock, time_factor,
+                         progress_publisher(setup.progress, setup.progress_to_stderr));
+  ProgressKeyboard progress_keys(*keys, progress);
+  ProgressClock progress_clock(stoppable_clock, progress);
+  Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
+  const RunOutcome outcome = run_guarded(ctx, whole_program);
+  setup.journal_failures = state.journal_session.failures;
+  return outcome;
 }
 
 RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
@@ -131,7 +148,7 @@ RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) 
   } catch (const std::exception& e) {
     return {kStatusFailure, e.what()};
   } catch (const FileError& e) {
-    return {kStatusFailure, e.message};
+    return {kStatusFailure, named_file_error(e)};
   }
 }
 
@@ -147,11 +164,14 @@ bool open_output(std::ofstream& out, const std::string& path, const char* what) 
 bool prepare(HostSetup& setup, int argc, char** argv) {
   setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   const HostOptions& options = setup.options;
-  if (options.help) return true;
+  if (options.help || options.version) return true;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
+  std::string bench_text;  // what the simulated bench was read from
   if (options.instrument == InstrumentKind::sim) {
-    setup.bench =
-        options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
+    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
+                                            : read_bench_text(options.bench_path);
+    setup.bench = options.bench_path.empty() ? default_bench()
+                                             : parse_bench_text(bench_text, options.bench_path);
     setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
   }
   const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
@@ -162,15 +182,27 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
     report("--display terminal needs a terminal on stdin and stdout");
     return false;
   }
+  if (!options.display && setup.display == DisplayMode::headless && options.keys_path.empty()) {
+    report(no_display_message());
+    return false;
+  }
   setup.speed = choose_speed(options, setup.display);
+  if (options.instrument == InstrumentKind::sim && setup.display != DisplayMode::headless)
+    if (const auto note = speed_note(setup.speed)) report(*note);
+  setup.progress_to_stderr = setup.display == DisplayMode::headless && isatty(STDERR_FILENO) != 0;
+  if (options.instrument == InstrumentKind::sim)
+    setup.instrument =
+        simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
   return open_output(setup.trace, options.trace_path, "trace file") &&
          open_output(setup.screen_log, options.screen_log_path, "screen log");
 }
 
-std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen,
-                                         KeyQueue& live) {
-  if (display == DisplayMode::window) return std::make_unique<WindowFrontEnd>(screen, live);
-  if (display == DisplayMode::terminal) return std::make_unique<TerminalFrontEnd>(screen, live);
+std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen, KeyQueue& live,
+                                         const ProgressTitle& progress) {
+  if (display == DisplayMode::window)
+    return std::make_unique<WindowFrontEnd>(screen, live, progress);
+  if (display == DisplayMode::terminal)
+    return std::make_unique<TerminalFrontEnd>(screen, live, progress);
   return nullptr;
 }
 
@@ -187,22 +219,19 @@ int run_host_program(int argc, char** argv) {
     report(e.message);
     return kStatusUsage;
   } catch (const FileError& e) {  // the bench file
-    report(e.message);
+    report(named_file_error(e));
     return kStatusUsage;
   }
   if (setup.options.help) {
     std::cout << host_usage();
     return 0;
   }
-
-  std::optional<Font> font;
-  try {
-    font.emplace(Font::load(Font::default_path()));
-  } catch (const FileError& e) {
-    report(e.message);
-    return kStatusFailure;
+  if (setup.options.version) {
+    std::cout << program_version_text("vsm") << '\n';
+    return 0;
   }
-  Screen screen(*font);
+
+  Screen screen(Font::builtin());
   KeyQueue live;
 
   // The program's thread waits for the front-end; in realtime simulation it is first put
@@ -229,7 +258,7 @@ int run_host_program(int argc, char** argv) {
   }
   std::unique_ptr<FrontEnd> front_end;
   try {
-    front_end = open_front_end(setup.display, screen, live);
+    front_end = open_front_end(setup.display, screen, live, setup.progress);
   } catch (const std::exception& e) {
     go.set_value(false);
     program_thread.join();
@@ -249,7 +278,7 @@ int run_host_program(int argc, char** argv) {
     try {
       write_png(screen, setup.options.screenshot_path);
     } catch (const FileError& e) {
-      report(e.message);
+      report(named_file_error(e));
       if (outcome.status == 0) outcome.status = kStatusFailure;
     }
   }
@@ -257,6 +286,9 @@ int run_host_program(int argc, char** argv) {
     report("writing the trace file failed");
     if (outcome.status == 0) outcome.status = kStatusFailure;
   }
+  // A journal that lost Samples is a failure of the run, though their records are stored.
+  for (const std::string& failure : setup.journal_failures) report(failure);
+  if (!setup.journal_failures.empty() && outcome.status == 0) outcome.status = kStatusFailure;
   if (outcome.status == kStatusStopped)
     report(stop_requested() ? "stopped; both field DACs were set to 0"
                             : "no keys left for the program; both field DACs were set to 0");

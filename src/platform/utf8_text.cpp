@@ -33,29 +33,3 @@ std::optional<Utf8Sequence> utf8_sequence_at(std::string_view text) {
   if (ch < shortest || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
   return Utf8Sequence{ch, length};
 }
-
-void append_utf8(std::string& out, char32_t ch) {
-  const auto continuation = [](char32_t bits) { return static_cast<char>(0x80 | (bits & 0x3F)); };
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += continuation(ch);
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += continuation(ch >> 6);
-    out += continuation(ch);
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += continuation(ch >> 12);
-    out += continuation(ch >> 6);
-    out += continuation(ch);
-  }
-}
-
-std::string cp437_to_utf8(std::string_view cp437) {
-  std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) append_utf8(out, cp437_to_unicode(static_cast<std::uint8_t>(c)));
-  return out;
-}

@@ -4,8 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "display/cp437.h"
 
 // The byte for a character typed by the operator; none for a character code page 437 lacks
 // or for a control character.
@@ -17,7 +18,3 @@ struct Utf8Sequence {
   std::size_t length = 0;
 };
 std::optional<Utf8Sequence> utf8_sequence_at(std::string_view text);
-
-void append_utf8(std::string& out, char32_t ch);
-// Each byte as the character it shows on screen (0x00 as a blank).
-std::string cp437_to_utf8(std::string_view cp437);
