@@ -22,17 +22,20 @@ constexpr long long kConverterCodes = 4096;
 constexpr double kConstantSignalHalfHeight = 4;
 
 // The lines drawn so far, by the phase point they end at (1 to 16) and the rows of their two
-// ends: an open-addressed set, twice as large as the 4096 lines a plot may add.
+// ends: an open-addressed set of 32-bit keys, twice as large as the 4096 lines a plot may
+// add, small enough to stay in the processor's first cache.
 class DrawnLines {
  public:
   // True the first time a line is added. A row too far off the screen to be packed into
   // the key makes every line through it new.
   bool add(int point, long long from_row, long long to_row) {
     if (std::llabs(from_row) >= kRowOffset || std::llabs(to_row) >= kRowOffset) return true;
-    const std::uint64_t key = static_cast<std::uint64_t>(point) << 48 |
-                              static_cast<std::uint64_t>(from_row + kRowOffset) << 24 |
-                              static_cast<std::uint64_t>(to_row + kRowOffset);
-    for (std::size_t slot = (key * kFibonacci) >> (64 - kSlotBits);;
+    const auto key =
+        static_cast<std::uint32_t>((static_cast<std::uint32_t>(point - 1) << 28 |
+                                    static_cast<std::uint32_t>(from_row + kRowOffset) << 14 |
+                                    static_cast<std::uint32_t>(to_row + kRowOffset)) +
+                                   1);
+    for (std::size_t slot = (key * kFibonacci) >> (32 - kSlotBits);;
          slot = (slot + 1) & (kSlots - 1)) {
       if (slots_[slot] == key) return false;
       if (slots_[slot] == 0) {
@@ -43,11 +46,12 @@ class DrawnLines {
   }
 
  private:
-  static constexpr long long kRowOffset = 1 << 23;
+  // Rows within 8191 pixels of the screen's top, packed in 14 bits each.
+  static constexpr long long kRowOffset = 8191;
   static constexpr int kSlotBits = 13;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  static constexpr std::uint64_t kFibonacci = 0x9E3779B97F4A7C15;
-  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(kSlots, 0);  // 0: empty
+  static constexpr std::uint32_t kFibonacci = 0x9E3779B9;
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSlots, 0);  // 0: empty
 };
 
 // The 256 polylines of the cycles, each from the point set at its first sample through its
@@ -63,15 +67,15 @@ void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
   DrawnLines drawn;
   // Samples are whole converter counts: each count's row is mapped once.
   std::vector<long long> count_rows(kConverterCodes);
-  std::vector<bool> count_mapped(kConverterCodes, false);
+  std::vector<char> count_mapped(kConverterCodes, 0);
   const auto row_of = [&](float sample, long long& row) {
     const bool whole_count =
         sample >= kFullScaleLow && sample <= kFullScaleHigh && std::trunc(sample) == sample;
     if (!whole_count) return drawing.row_of(sample, row);
     const auto at = static_cast<std::size_t>(static_cast<long long>(sample) + kConverterCodes / 2);
-    if (!count_mapped[at]) {
+    if (count_mapped[at] == 0) {
       if (!drawing.row_of(sample, count_rows[at])) return false;
-      count_mapped[at] = true;
+      count_mapped[at] = 1;
     }
     row = count_rows[at];
     return true;
