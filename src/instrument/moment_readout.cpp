@@ -28,7 +28,7 @@ constexpr float kRangingAmplitude = 2000;
 constexpr float kHighestAttenuation = 1000;
 constexpr float kAttenuationStep = 10;
 constexpr std::string_view kClippedAtHighestAttenuation =
-    "Sinal saturado com 'ATTENUATOR' em 1000: medida mantida (M subestimado).";
+    "Sinal saturado com 'ATTENUATOR' em 1000: medida mantida, M incerto.";
 // The bell rings this often while the operator is asked to change the ATTENUATOR; the
 // keyboard is looked at every kKeyLookS in between.
 constexpr double kBellIntervalS = 0.5;
@@ -136,7 +136,7 @@ void measure_moment(Context& ctx) {
   }
   s.moment_clipped = clipped ? 1 : 0;
   // At the highest attenuation nothing is left to raise: the point is kept, and the
-  // operator told that its moment is too low.
+  // operator told that its moment cannot be trusted.
   if (clipped) show_prompt(ctx.screen, kClippedAtHighestAttenuation);
 
   // Standard error of the amplitude from the spread of the per-cycle amplitudes.

@@ -32,7 +32,7 @@ std::size_t at(int cycle, int point) {
 using MomentReadout = MomentFixture;
 
 constexpr const char* kClippedKept =
-    "Sinal saturado com 'ATTENUATOR' em 1000: medida mantida (M subestimado).";
+    "Sinal saturado com 'ATTENUATOR' em 1000: medida mantida, M incerto.";
 
 std::string padded(std::string text) {
   text.resize(80, ' ');
