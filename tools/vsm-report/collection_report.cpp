@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "core/program_exit.h"
+#include "display/cp437.h"
 #include "numeric/numeric_value.h"
-#include "platform/utf8_text.h"
 #include "runcontrol/collection_reader.h"
 #include "runcontrol/item_reader.h"
 #include "vsm-report/collection_chunks.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/utf8_text.h"
+#include "display/cp437.h"
 
 namespace {
 constexpr int kSignificantDigits = 7;
