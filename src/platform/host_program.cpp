@@ -30,6 +30,7 @@
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/privileges.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
@@ -61,8 +62,9 @@ struct HostSetup {
   std::vector<ScriptKey> keys;
   BenchConfig bench;
   std::uint64_t seed = kDefaultSeed;
-  std::ofstream trace;       // open when tracing
-  std::ofstream screen_log;  // open when logging
+  std::ofstream trace;                 // open when tracing
+  std::ofstream screen_log;            // open when logging
+  std::unique_ptr<PortIo> real_ports;  // --instrument ports, opened first
   // Realtime simulation: where the simulator records how late the pacer's edges are seen,
   // and how long before an edge its waits spin.
   EdgeLatenessRecorder* pacer_recorder = nullptr;
@@ -111,13 +113,9 @@ RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
                   [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; });
 }
 
-// Port access belongs to the thread that opened it: this runs on the program's thread.
 RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
-  std::string error;
-  const std::unique_ptr<PortIo> ports = open_real_ports(error);
-  if (!ports) return {kStatusFailure, "cannot reach the I/O card: " + error};
   SystemClock clock;
-  return run_over(setup, screen, keyboard, *ports, clock,
+  return run_over(setup, screen, keyboard, *setup.real_ports, clock,
                   [&clock] { return clock.time_of_day_s(); });
 }
 
@@ -142,29 +140,53 @@ bool open_output(std::ofstream& out, const std::string& path, const char* what) 
   return static_cast<bool>(out);
 }
 
-// Reads and checks everything the command line names; false (after a message) when the
-// run cannot start.
-bool prepare(HostSetup& setup, int argc, char** argv) {
+// The command line and where the screen is shown, before anything is opened; false
+// (after a message) when the run cannot start.
+bool read_command_line(HostSetup& setup, int argc, char** argv) {
   setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   const HostOptions& options = setup.options;
   if (options.help) return true;
+  const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
+  DisplayProbe probe{false, stdin_tty, stdout_tty};
+  if (!options.display || *options.display == DisplayMode::window)
+    probe.window_available = init_window_video();
+  setup.display = choose_display(options, probe);
+  if (setup.display == DisplayMode::window && !probe.window_available) {
+    report("--display window: no display to open a window on (DISPLAY or WAYLAND_DISPLAY)");
+    return false;
+  }
+  if (setup.display == DisplayMode::terminal && !(stdin_tty && stdout_tty)) {
+    report("--display terminal needs a terminal on stdin and stdout");
+    return false;
+  }
+  setup.speed = choose_speed(options, setup.display);
+  return true;
+}
+
+// Every file the command line names, read or created with the rights the program runs with
+// from now on; false (after a message) when one cannot be.
+bool open_files(HostSetup& setup) {
+  const HostOptions& options = setup.options;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
   if (options.instrument == InstrumentKind::sim) {
     setup.bench =
         options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
     setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
   }
-  const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
-  DisplayProbe probe{false, stdin_tty, stdout_tty};
-  if (!options.display) probe.window_available = init_window_video();
-  setup.display = choose_display(options, probe);
-  if (setup.display == DisplayMode::terminal && !(stdin_tty && stdout_tty)) {
-    report("--display terminal needs a terminal on stdin and stdout");
-    return false;
-  }
-  setup.speed = choose_speed(options, setup.display);
   return open_output(setup.trace, options.trace_path, "trace file") &&
          open_output(setup.screen_log, options.screen_log_path, "screen log");
+}
+
+// open_files, with its errors reported: the status to end with, or 0 to go on.
+int open_files_reported(HostSetup& setup) {
+  try {
+    return open_files(setup) ? 0 : kStatusUsage;
+  } catch (const KeyScriptError& e) {
+    report(e.message);
+  } catch (const FileError& e) {  // the bench file
+    report(e.message);
+  }
+  return kStatusUsage;
 }
 
 std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen,
@@ -179,14 +201,8 @@ std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& scre
 int run_host_program(int argc, char** argv) {
   HostSetup setup;
   try {
-    if (!prepare(setup, argc, argv)) return kStatusUsage;
+    if (!read_command_line(setup, argc, argv)) return kStatusUsage;
   } catch (const OptionError& e) {
-    report(e.message);
-    return kStatusUsage;
-  } catch (const KeyScriptError& e) {
-    report(e.message);
-    return kStatusUsage;
-  } catch (const FileError& e) {  // the bench file
     report(e.message);
     return kStatusUsage;
   }
@@ -194,47 +210,73 @@ int run_host_program(int argc, char** argv) {
     std::cout << host_usage();
     return 0;
   }
-
-  std::optional<Font> font;
-  try {
-    font.emplace(Font::load(Font::default_path()));
-  } catch (const FileError& e) {
-    report(e.message);
+  const HostOptions& options = setup.options;
+  const bool real_ports = options.instrument == InstrumentKind::ports;
+  std::string error;
+  // The simulated instrument needs no right of root unless it is to keep the scheduling.
+  if (!real_ports && !options.realtime_priority && !drop_privileges(error)) {
+    report(error);
     return kStatusFailure;
   }
-  Screen screen(*font);
-  KeyQueue live;
-
-  // The program's thread waits for the front-end; in realtime simulation it is first put
-  // on time as the real ports are (before the window opens, so the window's own threads
-  // keep off its processor).
-  const bool realtime_simulation =
-      setup.options.instrument == InstrumentKind::sim && !setup.speed.fast;
+  // What needs root comes first: the ports (their permission passes to the program's
+  // thread), then the scheduling and locked memory; then root is given up and only then is
+  // any file opened.
+  if (real_ports) {
+    setup.real_ports = open_real_ports(error);
+    if (!setup.real_ports) {
+      report("cannot reach the I/O card: " + error);
+      return kStatusFailure;
+    }
+  }
+  const bool realtime_simulation = !real_ports && options.realtime_priority && !setup.speed.fast;
   std::unique_ptr<EdgeLatenessRecorder> pacer_recorder;
   if (realtime_simulation) {
     pacer_recorder = std::make_unique<EdgeLatenessRecorder>();
     setup.pacer_recorder = pacer_recorder.get();
   }
+
+  std::optional<Font> font;
+  std::optional<Screen> screen;
+  KeyQueue live;
   RunOutcome outcome;
   std::atomic<bool> done{false};
   std::promise<bool> go;
+  // The program's thread waits for the files and the front-end; it is first put on time
+  // (before the window opens, so the window's own threads keep off its processor).
   std::thread program_thread([&, started = go.get_future()]() mutable {
-    if (started.get()) outcome = run_program_thread(setup, screen, live);
+    if (started.get()) outcome = run_program_thread(setup, *screen, live);
     done.store(true);
   });
-  if (realtime_simulation) {
-    const RealtimeSetup realtime = set_up_realtime(program_thread.native_handle(), {});
+  const auto abandon = [&](int status) {
+    go.set_value(false);
+    program_thread.join();
+    return status;
+  };
+  if (real_ports || realtime_simulation) {
+    const RealtimeSetup realtime =
+        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu);
     setup.spin_window_ns = realtime.spin_window_ns;
     for (const std::string& note : realtime.notes) report(note);
   }
+  if ((real_ports || options.realtime_priority) && !drop_privileges(error)) {
+    report(error);
+    return abandon(kStatusFailure);
+  }
+  if (const int status = open_files_reported(setup); status != 0) return abandon(status);
+  try {
+    font.emplace(Font::load(Font::default_path()));
+  } catch (const FileError& e) {
+    report(e.message);
+    return abandon(kStatusFailure);
+  }
+  screen.emplace(*font);
+
   std::unique_ptr<FrontEnd> front_end;
   try {
-    front_end = open_front_end(setup.display, screen, live);
+    front_end = open_front_end(setup.display, *screen, live);
   } catch (const std::exception& e) {
-    go.set_value(false);
-    program_thread.join();
     report(e.what());
-    return kStatusFailure;
+    return abandon(kStatusFailure);
   }
 
   install_stop_signal_handlers();
@@ -247,7 +289,7 @@ int run_host_program(int argc, char** argv) {
 
   if (!setup.options.screenshot_path.empty()) {
     try {
-      write_png(screen, setup.options.screenshot_path);
+      write_png(*screen, setup.options.screenshot_path);
     } catch (const FileError& e) {
       report(e.message);
       if (outcome.status == 0) outcome.status = kStatusFailure;

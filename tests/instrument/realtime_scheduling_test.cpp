@@ -7,17 +7,17 @@
 namespace {
 
 TEST(RealtimeScheduling, TheProgramTakesTheHighestProcessorAndTheRestKeepTheOthers) {
-  const realtime::ProcessorPlan many = realtime::plan_processors({0, 1, 2, 3});
+  const realtime::ProcessorPlan many = realtime::plan_processors({0, 1, 2, 3}, 3);
   EXPECT_EQ(many.program, 3);
   EXPECT_EQ(many.others, (std::vector<int>{0, 1, 2}));
-  const realtime::ProcessorPlan two = realtime::plan_processors({2, 5});
+  const realtime::ProcessorPlan two = realtime::plan_processors({2, 5}, 5);
   EXPECT_EQ(two.program, 5);
   EXPECT_EQ(two.others, (std::vector<int>{2}));
   // One processor cannot be shared out: nobody is pinned.
-  const realtime::ProcessorPlan one = realtime::plan_processors({4});
+  const realtime::ProcessorPlan one = realtime::plan_processors({4}, 4);
   EXPECT_EQ(one.program, -1);
   EXPECT_EQ(one.others, (std::vector<int>{4}));
-  EXPECT_EQ(realtime::plan_processors({}).program, -1);
+  EXPECT_EQ(realtime::plan_processors({}, 0).program, -1);
 }
 
 TEST(RealtimeScheduling, ProcessorListsAreWrittenAsRanges) {
