@@ -40,6 +40,9 @@ struct Mailbox {
   AccessKind kind = AccessKind::read;
   std::uint16_t port = 0;
   std::uint8_t value = 0;  // written, or the answer of a read
+  // The processor the client ran on at its last access: the server keeps off it, since a
+  // client under FIFO priority spinning there for an answer would never let it run.
+  std::atomic<std::int32_t> client_processor{-1};
   std::atomic<std::uint32_t> ioperm_calls{0};
   static constexpr int kMaxProcesses = 8;
   std::atomic<std::int32_t> processes{0};

@@ -1,5 +1,6 @@
 #include "card_server.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +17,16 @@ constexpr unsigned kSpinsPerLook = 4096;
 // Without an access for this long the program waits for a key: sleep between looks.
 constexpr auto kIdleAfter = std::chrono::milliseconds(20);
 constexpr timespec kIdleSleep{0, 200'000};
+
+// Off the processor the client spins on, when the scheduler has put the server there.
+void keep_off_client(const Mailbox& mailbox) {
+  const int client = mailbox.client_processor.load(std::memory_order_relaxed);
+  if (client < 0 || sched_getcpu() != client) return;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return;
+  CPU_CLR(client, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
 
 void read_screen_log(int fd, ScreenOperator& screen_operator) {
   char buffer[16384];
@@ -42,6 +53,7 @@ ServedProgram serve_card(Mailbox& mailbox, PortIo& ports, ScreenOperator& screen
       else
         ports.write_port(mailbox.port, mailbox.value);
       mailbox.answered.store(request, std::memory_order_release);
+      keep_off_client(mailbox);
       ++served.accesses;
       spins = 0;
       last_access = SteadyClock::now();

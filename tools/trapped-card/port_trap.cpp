@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -92,6 +93,7 @@ std::uint8_t card_access(AccessKind kind, std::uint16_t port, std::uint8_t value
   mailbox->kind = kind;
   mailbox->port = port;
   mailbox->value = value;
+  mailbox->client_processor.store(sched_getcpu(), std::memory_order_relaxed);
   mailbox->request.store(last + 1, std::memory_order_release);
   while (mailbox->answered.load(std::memory_order_acquire) != last + 1) {
     __builtin_ia32_pause();
