@@ -40,6 +40,7 @@ constexpr int kStatusCannotRun = 127;
 constexpr int kStatusSignalBase = 128;
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr double kMedian = 0.5, kNearlyAll = 0.999;
+constexpr std::int64_t kServerSpinWindowNs = 100'000'000;
 constexpr const char* kLibraryName = "libtrapped-card.so";
 
 pid_t program_pid = 0;
@@ -168,6 +169,9 @@ int main(int argc, char** argv) {
   fcntl(log_pipe[0], F_SETFL, O_NONBLOCK);
 
   SimTime time = SimTime::realtime(options.speed);
+  // The server spins through every wait of the card's time instead of sleeping: a sleep
+  // can end late, and the program spins for the answer meanwhile anyway.
+  time.set_spin_window_ns(kServerSpinWindowNs);
   SimulatedInstrument instrument(time, bench,
                                  options.seed.value_or(bench.seed.value_or(kDefaultSeed)));
   EdgeLatenessRecorder recorder;
