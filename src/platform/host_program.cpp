@@ -254,7 +254,7 @@ int run_host_program(int argc, char** argv) {
   };
   if (real_ports || realtime_simulation) {
     const RealtimeSetup realtime =
-        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu);
+        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu, real_ports);
     setup.spin_window_ns = realtime.spin_window_ns;
     for (const std::string& note : realtime.notes) report(note);
   }

@@ -38,14 +38,24 @@ std::string stall_limit_text() {
 
 }  // namespace
 
-RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,
-                              std::optional<int> processor) {
+RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& asked,
+                              std::optional<int> processor, bool waits_spin) {
   RealtimeSetup setup;
   setup.all_processors = realtime::allowed_processors();
   setup.throttling = realtime::read_throttling();
   std::vector<std::string> granted;
   std::vector<std::string> refused;
   std::string skipped;
+  RealtimeSteps steps = asked;
+  if (waits_spin && setup.throttling.on() && steps.fifo) {
+    steps.fifo = false;
+    steps.pin = false;
+    skipped = "FIFO priority and a processor of its own not taken: real-time throttling (" +
+              std::to_string(setup.throttling.runtime_us) + " us of every " +
+              std::to_string(setup.throttling.period_us) +
+              " us) would stop the spinning pacer waits for the rest of each period; writing "
+              "-1 to /proc/sys/kernel/sched_rt_runtime_us allows them";
+  }
 
   if (steps.fifo) {
     const std::string error = realtime::use_fifo_scheduling(program_thread);

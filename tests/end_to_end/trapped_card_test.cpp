@@ -21,6 +21,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "end_to_end/collection_checks.h"
@@ -168,8 +169,13 @@ TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
   // session fixes come in the same order.
   const std::vector<std::string> simulated_shapes = sequence_shapes(simulated / "trace.txt");
   const std::vector<std::string> trapped_shapes = sequence_shapes(trapped / "trace.txt");
-  EXPECT_EQ(std::set<std::string>(simulated_shapes.begin(), simulated_shapes.end()),
-            std::set<std::string>(trapped_shapes.begin(), trapped_shapes.end()));
+  const std::set<std::string> simulated_kinds(simulated_shapes.begin(), simulated_shapes.end());
+  const std::set<std::string> trapped_kinds(trapped_shapes.begin(), trapped_shapes.end());
+  for (const auto& [kinds, others, which] :
+       {std::tuple(&simulated_kinds, &trapped_kinds, "simulated"),
+        std::tuple(&trapped_kinds, &simulated_kinds, "trapped")})
+    for (const std::string& shape : *kinds)
+      EXPECT_TRUE(others->contains(shape)) << "only in the " << which << " run: " << shape;
   const auto simulated_order = session_sequences(simulated_shapes);
   const auto trapped_order = session_sequences(trapped_shapes);
   EXPECT_GT(simulated_order.size(), 10u);

@@ -30,7 +30,8 @@ using trapped_card::Mailbox;
 Mailbox* mailbox = nullptr;
 struct sigaction previous_handler {};
 bool handler_installed = false;
-pid_t recorded_pid = 0;
+// A child made by fork records its own at its first access.
+bool credentials_recorded = false;
 
 constexpr unsigned kSpinsPerServerCheck = 1u << 20;
 
@@ -48,13 +49,14 @@ __attribute__((constructor)) void map_mailbox() {
   if (page == MAP_FAILED) return;
   auto* box = static_cast<Mailbox*>(page);
   if (box->magic == trapped_card::kMailboxMagic) mailbox = box;
+  pthread_atfork(nullptr, nullptr, [] { credentials_recorded = false; });
 }
 
 // Which user the process is when it first reaches the card, for the wrapper's summary.
 void record_credentials() {
+  if (credentials_recorded) return;
+  credentials_recorded = true;
   const pid_t pid = getpid();
-  if (pid == recorded_pid) return;
-  recorded_pid = pid;
   const int slot = mailbox->processes.fetch_add(1);
   if (slot >= Mailbox::kMaxProcesses) return;
   trapped_card::Credentials& c = mailbox->first_access[slot];
