@@ -1,8 +1,10 @@
 #include "instrument/realtime_scheduling.h"
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +42,15 @@ __attribute__((noinline)) void prefault_stack() {
   static_cast<void>(stack[0]);  // the volatile read keeps the writes
 }
 
+// CAP_IPC_LOCK in the effective set: the memory-lock limit does not apply. A user's
+// program keeps it for the whole run (root's goes when root is given up).
+bool may_lock_beyond_limit() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_IPC_LOCK / 32].effective & (1u << (CAP_IPC_LOCK % 32))) != 0;
+}
+
 bool parse_integer(std::string_view text, std::int64_t& value) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -67,13 +78,14 @@ void use_normal_scheduling(pthread_t thread) {
 
 MemoryLock lock_memory() {
   // Once root is given up, the memory-lock limit applies to every later allocation
-  // (MCL_FUTURE): lift it while that is still allowed. Without the right to (a program
-  // given CAP_IPC_LOCK instead of root) the limit does not apply anyway.
+  // (MCL_FUTURE): lift it while that is still allowed. A user's program given CAP_IPC_LOCK
+  // is not bound by it; otherwise later allocations stay unlocked rather than failing.
   MemoryLock lock;
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   rlimit limit{};
-  lock.future_too = setrlimit(RLIMIT_MEMLOCK, &unlimited) == 0 || geteuid() != 0 ||
-                    (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
+  lock.future_too = setrlimit(RLIMIT_MEMLOCK, &unlimited) == 0 ||
+                    (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) ||
+                    (geteuid() != 0 && may_lock_beyond_limit());
   if (!lock.future_too && getrlimit(RLIMIT_MEMLOCK, &limit) == 0)
     lock.limit_kib = static_cast<std::int64_t>(limit.rlim_cur / kBytesPerKib);
   if (mlockall(lock.future_too ? MCL_CURRENT | MCL_FUTURE : MCL_CURRENT) != 0) {
