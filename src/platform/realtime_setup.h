@@ -48,7 +48,7 @@ struct RealtimeSetup {
 // processor: the one the program is pinned to (--cpu); none: the least busy allowed one.
 // waits_spin: the program's pacer waits spin on the port (real ports). Real-time
 // throttling stops such a FIFO thread for the rest of every throttling period (measured
-// under the trapped card: 240 to 350 of an acquisition's 4368 pacer periods lost, against
+// under the trapped card: 215 to 345 of an acquisition's 4368 pacer periods lost, against
 // 3 time-shared), so while throttling is on FIFO and pinning are not taken, and the line
 // says so.
 RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,

@@ -84,8 +84,9 @@ std::vector<std::string> headless_ports(std::vector<std::string> more) {
 
 // The trace as its converter sequences (from one cli to the next), each the ports and
 // directions of its accesses in order, with the values written except the DAC words' data
-// (the fine corrections follow the fields read) and without the pacer's 0x61 reads (how
-// often a wait polls is timing).
+// (the fine corrections follow the fields read) and 0x61's (the timer's output bit read
+// back with the gate), and without the pacer's 0x61 reads (how often a wait polls is
+// timing).
 std::vector<std::string> sequence_shapes(const fs::path& trace) {
   std::vector<std::string> shapes(1);
   for (const TraceLine& line : read_trace(trace)) {
@@ -93,7 +94,8 @@ std::vector<std::string> sequence_shapes(const fs::path& trace) {
     if (line.kind == "in" && line.port == 0x61) continue;
     std::string& shape = shapes.back();
     shape += line.kind + ' ' + std::to_string(line.port);
-    if (line.kind == "out" && line.port != 0x306) shape += '=' + std::to_string(line.value);
+    if (line.kind == "out" && line.port != 0x306 && line.port != 0x61)
+      shape += '=' + std::to_string(line.value);
     shape += ';';
   }
   return shapes;

@@ -18,12 +18,12 @@ constexpr unsigned kSpinsPerLook = 4096;
 constexpr auto kIdleAfter = std::chrono::milliseconds(20);
 constexpr timespec kIdleSleep{0, 200'000};
 
-// Off the processor the client spins on, when the scheduler has put the server there.
-void keep_off_client(const Mailbox& mailbox) {
+// Off the processor the client spins on, when the scheduler has put the server there: on
+// any of the others it was allowed at the start.
+void keep_off_client(const Mailbox& mailbox, const cpu_set_t& allowed) {
   const int client = mailbox.client_processor.load(std::memory_order_relaxed);
-  if (client < 0 || sched_getcpu() != client) return;
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 2) return;
+  if (client < 0 || sched_getcpu() != client || CPU_COUNT(&allowed) < 2) return;
+  cpu_set_t set = allowed;
   CPU_CLR(client, &set);
   sched_setaffinity(0, sizeof set, &set);
 }
@@ -42,6 +42,8 @@ void read_screen_log(int fd, ScreenOperator& screen_operator) {
 ServedProgram serve_card(Mailbox& mailbox, PortIo& ports, ScreenOperator& screen_operator,
                          int screen_log_fd, pid_t program) {
   ServedProgram served;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) CPU_ZERO(&allowed);
   auto last_access = SteadyClock::now();
   unsigned spins = 0;
   for (;;) {
@@ -53,7 +55,7 @@ ServedProgram serve_card(Mailbox& mailbox, PortIo& ports, ScreenOperator& screen
       else
         ports.write_port(mailbox.port, mailbox.value);
       mailbox.answered.store(request, std::memory_order_release);
-      keep_off_client(mailbox);
+      keep_off_client(mailbox, allowed);
       ++served.accesses;
       spins = 0;
       last_access = SteadyClock::now();

@@ -34,6 +34,9 @@ bool handler_installed = false;
 bool credentials_recorded = false;
 
 constexpr unsigned kSpinsPerServerCheck = 1u << 20;
+// Spins after which the client gives up its processor on each turn, in case the server was
+// put on the same one (time-shared, they would otherwise take turns of whole time slices).
+constexpr unsigned kSpinsBeforeYield = 1u << 12;
 
 void say(const char* text) {
   const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
@@ -97,9 +100,11 @@ std::uint8_t card_access(AccessKind kind, std::uint16_t port, std::uint8_t value
   mailbox->value = value;
   mailbox->client_processor.store(sched_getcpu(), std::memory_order_relaxed);
   mailbox->request.store(last + 1, std::memory_order_release);
+  spins = 0;
   while (mailbox->answered.load(std::memory_order_acquire) != last + 1) {
     __builtin_ia32_pause();
-    if (++spins % kSpinsPerServerCheck == 0) check_server();
+    if (++spins > kSpinsBeforeYield) sched_yield();
+    if (spins % kSpinsPerServerCheck == 0) check_server();
   }
   const std::uint8_t answer = mailbox->value;
   pthread_mutex_unlock(&mailbox->lock);
