@@ -4,7 +4,8 @@
 .PHONY: all deps build run test bench format clean
 
 PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-            googletest libgtest-dev libgmock-dev libbenchmark-dev
+            googletest libgtest-dev libgmock-dev libbenchmark-dev \
+            nlohmann-json3-dev
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
 

@@ -27,6 +27,7 @@
 #include "instrument/sim/simulated_instrument.h"
 #include "platform/host_keyboard.h"
 #include "platform/host_options.h"
+#include "platform/journal_instrument.h"
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
@@ -62,6 +63,9 @@ struct HostSetup {
   std::vector<ScriptKey> keys;
   BenchConfig bench;
   std::uint64_t seed = kDefaultSeed;
+  InstrumentDescription instrument;  // for the measurement journal
+  // Journal writes that failed during the run (it went on): for the console at its end.
+  std::vector<std::string> journal_failures;
   std::ofstream trace;                 // open when tracing
   std::ofstream screen_log;            // open when logging
   std::unique_ptr<PortIo> real_ports;  // --instrument ports, opened first
@@ -89,8 +93,11 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   Keyboard* keys = &keyboard;
   if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
   RunState state;
+  state.journal_session.instrument = setup.instrument;
   Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
-  return run_guarded(ctx, whole_program);
+  const RunOutcome outcome = run_guarded(ctx, whole_program);
+  setup.journal_failures = state.journal_session.failures;
+  return outcome;
 }
 
 RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
@@ -140,12 +147,10 @@ bool open_output(std::ofstream& out, const std::string& path, const char* what) 
   return static_cast<bool>(out);
 }
 
-// The command line and where the screen is shown, before anything is opened; false
-// (after a message) when the run cannot start.
-bool read_command_line(HostSetup& setup, int argc, char** argv) {
-  setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+// Where the screen is shown, checked before anything is opened; false (after a message)
+// when the run cannot start.
+bool check_display(HostSetup& setup) {
   const HostOptions& options = setup.options;
-  if (options.help) return true;
   const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
   DisplayProbe probe{false, stdin_tty, stdout_tty};
   if (!options.display || *options.display == DisplayMode::window)
@@ -168,11 +173,17 @@ bool read_command_line(HostSetup& setup, int argc, char** argv) {
 bool open_files(HostSetup& setup) {
   const HostOptions& options = setup.options;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
+  std::string bench_text;  // what the simulated bench was read from
   if (options.instrument == InstrumentKind::sim) {
-    setup.bench =
-        options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
+    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
+                                            : read_bench_text(options.bench_path);
+    setup.bench = options.bench_path.empty() ? default_bench()
+                                             : parse_bench_text(bench_text, options.bench_path);
     setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
   }
+  if (options.instrument == InstrumentKind::sim)
+    setup.instrument =
+        simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
   return open_output(setup.trace, options.trace_path, "trace file") &&
          open_output(setup.screen_log, options.screen_log_path, "screen log");
 }
@@ -201,7 +212,7 @@ std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& scre
 int run_host_program(int argc, char** argv) {
   HostSetup setup;
   try {
-    if (!read_command_line(setup, argc, argv)) return kStatusUsage;
+    setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const OptionError& e) {
     report(e.message);
     return kStatusUsage;
@@ -218,6 +229,7 @@ int run_host_program(int argc, char** argv) {
     report(error);
     return kStatusFailure;
   }
+  if (!check_display(setup)) return kStatusUsage;
   // What needs root comes first: the ports (their permission passes to the program's
   // thread), then the scheduling and locked memory; then root is given up and only then is
   // any file opened.
@@ -299,6 +311,9 @@ int run_host_program(int argc, char** argv) {
     report("writing the trace file failed");
     if (outcome.status == 0) outcome.status = kStatusFailure;
   }
+  // A journal that lost Samples is a failure of the run, though their records are stored.
+  for (const std::string& failure : setup.journal_failures) report(failure);
+  if (!setup.journal_failures.empty() && outcome.status == 0) outcome.status = kStatusFailure;
   if (outcome.status == kStatusStopped)
     report(stop_requested() ? "stopped; both field DACs were set to 0"
                             : "no keys left for the program; both field DACs were set to 0");
