@@ -153,9 +153,11 @@ TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
       SCOPED_TRACE(i);
-      // Three standard errors of each, the file's last digit, and for the moment 2 %: the
-      // remanent moment follows the field's path, which the magnet's settling on the wall
-      // clock changes a little.
+      // Three standard errors of each, the file's last digit, and for the moment 2 %: with
+      // the card's time at 4 x the wall clock, the program's own pauses (time of day) last
+      // four times as long for the magnet, which settles further before each reading, and
+      // the remanent moment follows the field's path (1.3 % apart here; at --speed 1 the
+      // records agree within 0.6 %, at three times the session's length).
       EXPECT_NEAR(
           a[i].field, b[i].field,
           3 * std::hypot(a[i].field_spread, b[i].field_spread) + 0.2 + 1e-3 * std::abs(a[i].field));

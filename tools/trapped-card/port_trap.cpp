@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -19,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "card_client.h"
 #include "card_mailbox.h"
 #include "port_instruction.h"
 
@@ -32,11 +32,6 @@ struct sigaction previous_handler {};
 bool handler_installed = false;
 // A child made by fork records its own at its first access.
 bool credentials_recorded = false;
-
-constexpr unsigned kSpinsPerServerCheck = 1u << 20;
-// Spins after which the client gives up its processor on each turn, in case the server was
-// put on the same one (time-shared, they would otherwise take turns of whole time slices).
-constexpr unsigned kSpinsBeforeYield = 1u << 12;
 
 void say(const char* text) {
   const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
@@ -79,8 +74,8 @@ void record_credentials() {
 }
 
 // Server gone (it ended or was killed): nobody can answer, so the program cannot go on.
-void check_server() {
-  if (kill(mailbox->server_pid, 0) != 0 && errno == ESRCH) {
+void check_server(const Mailbox& box) {
+  if (kill(box.server_pid, 0) != 0 && errno == ESRCH) {
     say("trapped-card: the card's server has ended; no port can be answered\n");
     _exit(1);
   }
@@ -88,27 +83,7 @@ void check_server() {
 
 std::uint8_t card_access(AccessKind kind, std::uint16_t port, std::uint8_t value) {
   record_credentials();
-  if (pthread_mutex_lock(&mailbox->lock) == EOWNERDEAD) pthread_mutex_consistent(&mailbox->lock);
-  const std::uint64_t last = mailbox->request.load(std::memory_order_relaxed);
-  unsigned spins = 0;
-  while (mailbox->answered.load(std::memory_order_acquire) != last) {
-    __builtin_ia32_pause();
-    if (++spins % kSpinsPerServerCheck == 0) check_server();
-  }
-  mailbox->kind = kind;
-  mailbox->port = port;
-  mailbox->value = value;
-  mailbox->client_processor.store(sched_getcpu(), std::memory_order_relaxed);
-  mailbox->request.store(last + 1, std::memory_order_release);
-  spins = 0;
-  while (mailbox->answered.load(std::memory_order_acquire) != last + 1) {
-    __builtin_ia32_pause();
-    if (++spins > kSpinsBeforeYield) sched_yield();
-    if (spins % kSpinsPerServerCheck == 0) check_server();
-  }
-  const std::uint8_t answer = mailbox->value;
-  pthread_mutex_unlock(&mailbox->lock);
-  return answer;
+  return trapped_card::exchange(*mailbox, kind, port, value, check_server);
 }
 
 void pass_on(int signal, siginfo_t* info, void* context) {
