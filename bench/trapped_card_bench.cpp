@@ -71,8 +71,7 @@ void measure(PortIo& ports, int accesses, int acquisitions) {
   print_cost("trapped write of 0x302 (vibrator drive)",
              time_batches(accesses, [&] { ports.write_port(io_port::kVibratorDrive, 0); }));
 
-  const Font font = Font::load(Font::default_path());
-  Screen screen(font);
+  Screen screen(Font::builtin());
   NoKeys keys;
   SystemClock clock;
   RunState state;

@@ -8,10 +8,7 @@
 #include "core/run_state.h"
 #include "cycle/collection_file.h"
 #include "display/cp437.h"
-
-#ifndef VSM_VERSION
-#error "VSM_VERSION names the program's version"
-#endif
+#include "vsm_version.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -156,18 +153,19 @@ std::string line_of(const Json& object) {
 
 std::string session_line(const RunState& s) {
   const CalibrationRecord& c = s.calibration_record;
-  const Json line = {{"type", "session"},
-                     {"journal_version", kJournalVersion},
-                     {"session_id", s.journal_session.session_id},
-                     {"program", {{"name", "vsm"}, {"version", VSM_VERSION}, {"revision", ""}}},
-                     {"instrument", instrument(s.journal_session.instrument)},
-                     {"settings",
-                      {{"steps_mt", step_values(s)},
-                       {"reference_mass_g", exact(s.reference_mass)},
-                       {"holder_file", text(s.holder_file_name)}}},
-                     {"calibration", calibration(s)},
-                     {"start_time", c.start_time},
-                     {"end_time", c.end_time}};
+  const Json line = {
+      {"type", "session"},
+      {"journal_version", kJournalVersion},
+      {"session_id", s.journal_session.session_id},
+      {"program", {{"name", "vsm"}, {"version", kVsmVersion}, {"revision", kVsmRevision}}},
+      {"instrument", instrument(s.journal_session.instrument)},
+      {"settings",
+       {{"steps_mt", step_values(s)},
+        {"reference_mass_g", exact(s.reference_mass)},
+        {"holder_file", text(s.holder_file_name)}}},
+      {"calibration", calibration(s)},
+      {"start_time", c.start_time},
+      {"end_time", c.end_time}};
   return line_of(line);
 }
 

@@ -32,6 +32,7 @@ struct HostOptions {
   bool realtime_priority = false;
   std::optional<int> cpu;  // the program's processor; none: the least busy one
   bool help = false;
+  bool version = false;
 };
 
 // A bad option or value; the host prints the message and ends with status 2.

@@ -13,6 +13,7 @@
 
 #include "core/context.h"
 #include "core/program_exit.h"
+#include "core/program_version.h"
 #include "core/run_state.h"
 #include "display/font.h"
 #include "display/png_writer.h"
@@ -32,9 +33,11 @@
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
 #include "platform/privileges.h"
+#include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
+#include "platform/start_notes.h"
 #include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"
 #include "platform/stoppable_ports.h"
@@ -73,6 +76,8 @@ struct HostSetup {
   // and how long before an edge its waits spin.
   EdgeLatenessRecorder* pacer_recorder = nullptr;
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
+  ProgressTitle progress;           // the run's progress line, for the front-end's title
+  bool progress_to_stderr = false;  // headless with stderr a terminal
 };
 
 void whole_program(Context& ctx) {
@@ -94,7 +99,12 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
   RunState state;
   state.journal_session.instrument = setup.instrument;
-  Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
+  const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
+  ProgressWatch progress(state, screen, clock, time_factor,
+                         progress_publisher(setup.progress, setup.progress_to_stderr));
+  ProgressKeyboard progress_keys(*keys, progress);
+  ProgressClock progress_clock(stoppable_clock, progress);
+  Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
   const RunOutcome outcome = run_guarded(ctx, whole_program);
   setup.journal_failures = state.journal_session.failures;
   return outcome;
@@ -120,7 +130,11 @@ RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
                   [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; });
 }
 
+// Port access belongs to the thread that opened it: this runs on the program's thread.
 RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
+  std::string error;
+  const std::unique_ptr<PortIo> ports = open_real_ports(error);
+  if (!ports) return {kStatusFailure, "cannot reach the I/O card: " + error};
   SystemClock clock;
   return run_over(setup, screen, keyboard, *setup.real_ports, clock,
                   [&clock] { return clock.time_of_day_s(); });
@@ -136,7 +150,7 @@ RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) 
   } catch (const std::exception& e) {
     return {kStatusFailure, e.what()};
   } catch (const FileError& e) {
-    return {kStatusFailure, e.message};
+    return {kStatusFailure, named_file_error(e)};
   }
 }
 
@@ -164,7 +178,14 @@ bool check_display(HostSetup& setup) {
     report("--display terminal needs a terminal on stdin and stdout");
     return false;
   }
+  if (!options.display && setup.display == DisplayMode::headless && options.keys_path.empty()) {
+    report(no_display_message());
+    return false;
+  }
   setup.speed = choose_speed(options, setup.display);
+  if (options.instrument == InstrumentKind::sim && setup.display != DisplayMode::headless)
+    if (const auto note = speed_note(setup.speed)) report(*note);
+  setup.progress_to_stderr = setup.display == DisplayMode::headless && isatty(STDERR_FILENO) != 0;
   return true;
 }
 
@@ -195,15 +216,17 @@ int open_files_reported(HostSetup& setup) {
   } catch (const KeyScriptError& e) {
     report(e.message);
   } catch (const FileError& e) {  // the bench file
-    report(e.message);
+    report(named_file_error(e));
   }
   return kStatusUsage;
 }
 
-std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen,
-                                         KeyQueue& live) {
-  if (display == DisplayMode::window) return std::make_unique<WindowFrontEnd>(screen, live);
-  if (display == DisplayMode::terminal) return std::make_unique<TerminalFrontEnd>(screen, live);
+std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen, KeyQueue& live,
+                                         const ProgressTitle& progress) {
+  if (display == DisplayMode::window)
+    return std::make_unique<WindowFrontEnd>(screen, live, progress);
+  if (display == DisplayMode::terminal)
+    return std::make_unique<TerminalFrontEnd>(screen, live, progress);
   return nullptr;
 }
 
@@ -219,6 +242,10 @@ int run_host_program(int argc, char** argv) {
   }
   if (setup.options.help) {
     std::cout << host_usage();
+    return 0;
+  }
+  if (setup.options.version) {
+    std::cout << program_version_text("vsm") << '\n';
     return 0;
   }
   const HostOptions& options = setup.options;
@@ -247,8 +274,7 @@ int run_host_program(int argc, char** argv) {
     setup.pacer_recorder = pacer_recorder.get();
   }
 
-  std::optional<Font> font;
-  std::optional<Screen> screen;
+  Screen screen(Font::builtin());
   KeyQueue live;
   RunOutcome outcome;
   std::atomic<bool> done{false};
@@ -256,7 +282,7 @@ int run_host_program(int argc, char** argv) {
   // The program's thread waits for the files and the front-end; it is first put on time
   // (before the window opens, so the window's own threads keep off its processor).
   std::thread program_thread([&, started = go.get_future()]() mutable {
-    if (started.get()) outcome = run_program_thread(setup, *screen, live);
+    if (started.get()) outcome = run_program_thread(setup, screen, live);
     done.store(true);
   });
   const auto abandon = [&](int status) {
@@ -275,17 +301,10 @@ int run_host_program(int argc, char** argv) {
     return abandon(kStatusFailure);
   }
   if (const int status = open_files_reported(setup); status != 0) return abandon(status);
-  try {
-    font.emplace(Font::load(Font::default_path()));
-  } catch (const FileError& e) {
-    report(e.message);
-    return abandon(kStatusFailure);
-  }
-  screen.emplace(*font);
 
   std::unique_ptr<FrontEnd> front_end;
   try {
-    front_end = open_front_end(setup.display, *screen, live);
+    front_end = open_front_end(setup.display, screen, live, setup.progress);
   } catch (const std::exception& e) {
     report(e.what());
     return abandon(kStatusFailure);
@@ -301,9 +320,9 @@ int run_host_program(int argc, char** argv) {
 
   if (!setup.options.screenshot_path.empty()) {
     try {
-      write_png(*screen, setup.options.screenshot_path);
+      write_png(screen, setup.options.screenshot_path);
     } catch (const FileError& e) {
-      report(e.message);
+      report(named_file_error(e));
       if (outcome.status == 0) outcome.status = kStatusFailure;
     }
   }
