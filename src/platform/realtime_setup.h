@@ -49,7 +49,7 @@ struct RealtimeSetup {
 // waits_spin: the program's pacer waits spin on the port (real ports). Real-time
 // throttling stops such a FIFO thread for the rest of every throttling period (measured
 // under the trapped card: 215 to 345 of an acquisition's 4368 pacer periods lost, against
-// 3 time-shared), so while throttling is on FIFO and pinning are not taken, and the line
+// 0 to 3 time-shared), so while throttling is on FIFO and pinning are not taken, and the line
 // says so.
 RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,
                               std::optional<int> processor = std::nullopt, bool waits_spin = false);
