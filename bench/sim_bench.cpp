@@ -1,6 +1,7 @@
 // CPU cost of the simulated instrument in fast simulated time: one moment acquisition of
 // 273 x 16 points at 800 Hz (about 44000 port accesses, 5.46 s of simulated time), as the
-// program's own acquire_pickup and measure_moment drive it.
+// program's own acquire_pickup and measure_moment drive it; and one field applied to a
+// Preisach sample, which the pick-up does at each conversion while the field moves.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -14,6 +15,7 @@
 #include "instrument/moment_readout.h"
 #include "instrument/pacer.h"
 #include "instrument/sim/bench_config.h"
+#include "instrument/sim/preisach_model.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/simulated_instrument.h"
 
@@ -67,5 +69,20 @@ void BM_MeasureMomentOnSimulator(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_MeasureMomentOnSimulator)->Unit(benchmark::kMicrosecond);
+
+// Major loops of the medium validation magnet (Hc 50 mT) between +-200 mT in 0.5 mT steps:
+// every field moves on along a branch, two per loop turn back.
+void BM_PreisachModelApply(benchmark::State& st) {
+  PreisachModel model({50, 10, 10});
+  std::vector<double> fields;
+  for (double h = 200; h > -200; h -= 0.5) fields.push_back(h);
+  for (double h = -200; h < 200; h += 0.5) fields.push_back(h);
+  std::size_t next = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(model.apply(fields[next]));
+    next = next + 1 == fields.size() ? 0 : next + 1;
+  }
+}
+BENCHMARK(BM_PreisachModelApply)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -184,8 +185,14 @@ TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
   const auto trapped_order = session_sequences(trapped_shapes);
   EXPECT_GT(simulated_order.size(), 10u);
   EXPECT_TRUE(simulated_order == trapped_order) << first_difference(simulated_order, trapped_order);
-  EXPECT_EQ(dac_loads(read_trace(simulated / "trace.txt")).size(),
-            dac_loads(read_trace(trapped / "trace.txt")).size());
+  // As many main DAC loads; the fine DAC's nulling passes follow the field read in each,
+  // which the card's other timing changes.
+  const auto main_loads = [](const fs::path& trace) {
+    const auto loads = dac_loads(read_trace(trace));
+    return std::count_if(loads.begin(), loads.end(),
+                         [](const DacLoad& load) { return load.first == kMainDacZero.first; });
+  };
+  EXPECT_EQ(main_loads(simulated / "trace.txt"), main_loads(trapped / "trace.txt"));
 }
 
 TEST(TrappedCard, UnderSudoTheProgramReachesTheCardAndWritesItsFilesAsTheUser) {

@@ -1,8 +1,7 @@
 #pragma once
 // What a simulated sample's loop truly is, from the simulator's own sample model, for the
-// Hmax the measurement reached. A Preisach sample's branches are staircases (its hysterons
-// sit on a grid); Mr, Hc and Hcr are taken on the smooth loop through the middles of the
-// treads, which the grid stands for.
+// Hmax the measurement reached: Mr, Hc and Hcr on the major loop from +Hmax, the
+// remanence curve after it.
 #include <optional>
 
 #include "instrument/sim/sample_parameters.h"

@@ -27,8 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr int kParallel = 8;
 constexpr double kCoverageErrors = 2;
-// The simulator's Preisach grid: 48 interaction cells over 8 standard deviations.
-constexpr double kGridCellsPerSpread = 8.0 / 48;
 
 struct Seed {
   LoopFigures figures;
@@ -179,12 +177,6 @@ int main(int argc, char** argv) {
       measured.push_back(std::move(seed));
     }
     for (const Row& row : rows) print_row(c.name, row, measured);
-    const SampleParameters& parameters = bench.samples.at(c.name);
-    if (parameters.kind == SampleParameters::Kind::ferromagnet)
-      std::printf(
-          "%-8s %-8s %-14s %s\n", c.name.c_str(), "grid",
-          (plain_number(parameters.interaction_spread_mt * kGridCellsPerSpread) + " mT").c_str(),
-          "the simulated hysterons' field step: Mr, Hc, Hcr are true to about half of it");
     const bool saturated = measured.empty() || measured.front().truth.saturated;
     std::printf("%-8s %-8s %-14s %-30s %s\n", c.name.c_str(), "flag",
                 saturated ? "saturated" : "not saturated", "\"not saturated\" said",

@@ -1,10 +1,14 @@
 #pragma once
-// A classical Preisach model of a hysteretic magnet: a grid of rectangular hysterons, each
-// switching up when the field reaches interaction + coercive and down when it falls to
-// interaction - coercive, weighted by normal distributions of coercive fields (about a
-// centre) and interaction fields (about 0). Rate-independent. Left out: thermal
-// relaxation (viscosity) and the mean-field ("moving") term.
-#include <cstdint>
+// A classical Preisach model of a hysteretic magnet: rectangular hysterons, each switching
+// up when the field reaches interaction + coercive and down when it falls to interaction -
+// coercive, with a continuous distribution of the two: interaction fields normal about 0,
+// coercive fields normal about a centre, both cut at 4 standard deviations. The coercive
+// axis is held as 24 cells of equal width, each cell's weight spread evenly over it; the
+// interaction axis is the normal itself. Both are integrated exactly, so the branches are
+// smooth curves. Rate-independent, with the Preisach model's wiping-out and return-point
+// memory. Left out: thermal relaxation (viscosity) and the mean-field ("moving") term.
+#include <array>
+#include <cstddef>
 #include <vector>
 
 class PreisachModel {
@@ -28,11 +32,36 @@ class PreisachModel {
   // A field beyond every switching field: applying it saturates the model.
   double saturating_field_mt() const { return saturating_field_mt_; }
 
+  static constexpr int coercive_cells = 24;
+
  private:
-  std::vector<double> up_mt_;
-  std::vector<double> down_mt_;
-  std::vector<double> weight_;  // sums to 1
-  std::vector<double> state_;   // +1 up, -1 down; 0 for a cell left half and half
+  // A field the history turned at (the last one is the field applied last), with the
+  // magnetisation there.
+  struct Turn {
+    double field_mt;
+    double magnetisation;
+  };
+
+  // The weight of the hysterons that switch up at or below up_mt and down at or above
+  // down_mt (down_mt <= up_mt): what a branch from down_mt up to up_mt turns up, or one
+  // from up_mt down to down_mt turns down.
+  double switched_between(double up_mt, double down_mt) const;
+  // The magnetisation on the curve from the demagnetised state to field_mt.
+  double virgin(double field_mt) const;
+  // The integral of the interaction fields' distribution function from -cut to t.
+  double interaction_integral(double t_mt) const;
+  double interaction_fraction_below(double t_mt) const;
+
+  // Coercive cell edges; a single coercive field has one cell of no width.
+  std::array<double, coercive_cells + 1> edge_mt_{};
+  std::array<double, coercive_cells> weight_{};  // sums to 1
+  int cells_ = 0;
+  double interaction_spread_mt_ = 0;
+  double interaction_cut_mt_ = 0;
+  double below_cut_ = 0;        // the normal's tail beyond the cut
+  double cut_normaliser_ = 1;   // the normal's weight within the cut
+  double integral_at_cut_ = 0;  // of the untruncated antiderivative, at -cut
+  std::vector<Turn> turns_;     // empty while demagnetised
   double magnetisation_ = 0;
   double saturating_field_mt_ = 0;
 };

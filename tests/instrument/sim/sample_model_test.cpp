@@ -63,16 +63,20 @@ TEST(SampleModel, RemanenceFollowsTheLastExcursion) {
 }
 
 TEST(SampleModel, MajorLoopHasTheFiguresItsParametersImply) {
+  // The distributions are continuous and symmetric, so the descending branch crosses zero
+  // at the centre of the coercive fields, to the search's resolution of 1e-3 mT. Where the
+  // coercive fields' normal reaches below 0 it is cut there, which widens the loop.
   struct Case {
     const char* name;
     SampleParameters parameters;
     double max_field_mt;
+    double coercive_tolerance_mt, remanence_tolerance;  // the latter a fraction of Ms
   };
   const Case cases[] = {
-      {"soft", ferromagnet(50, 5, 2, 8), 800},
-      {"hard", ferromagnet(200, 250, 40, 20), 1000},
-      {"square", ferromagnet(10, 30, 0, 0), 100},
-      {"narrow", ferromagnet(10, 30, 3, 1), 100},
+      {"cut at no coercive field", ferromagnet(50, 5, 2, 8), 800, 0.05, 0.005},
+      {"hard", ferromagnet(200, 250, 40, 20), 1000, 1e-3, 1e-6},
+      {"square", ferromagnet(10, 30, 0, 0), 100, 1e-3, 1e-12},
+      {"narrow", ferromagnet(10, 30, 3, 1), 100, 1e-3, 1e-6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,9 +87,9 @@ TEST(SampleModel, MajorLoopHasTheFiguresItsParametersImply) {
                          std::erf(c.parameters.coercive_field_mt / (spread * std::sqrt(2.0)))
                    : c.parameters.saturation_moment_uam2;
     const MajorLoopTruth loop = major_loop_figures(c.parameters, c.max_field_mt);
-    EXPECT_NEAR(loop.coercive_field_mt, c.parameters.coercive_field_mt,
-                0.03 * c.parameters.coercive_field_mt);
-    EXPECT_NEAR(loop.remanent_moment_uam2, implied_mr, 0.02 * c.parameters.saturation_moment_uam2);
+    EXPECT_NEAR(loop.coercive_field_mt, c.parameters.coercive_field_mt, c.coercive_tolerance_mt);
+    EXPECT_NEAR(loop.remanent_moment_uam2, implied_mr,
+                c.remanence_tolerance * c.parameters.saturation_moment_uam2);
     EXPECT_NEAR(loop.moment_at_max_uam2, c.parameters.saturation_moment_uam2,
                 1e-6 * c.parameters.saturation_moment_uam2);
   }
