@@ -1,4 +1,4 @@
-// The loop figures against the loops the records were written from: the local cubic, the
+// The loop figures against the loops the records were written from: the local fits, the
 // high-field line, the opening and saturation checks, signs, and the rounding of the file.
 #include "vsm-report/loop_figures.h"
 
@@ -40,9 +40,9 @@ TEST(LoopFigures, TheLoopARecordWasWrittenFromWithinItsErrors) {
     expect_within_two_errors(f.remanence, loop.descending(0), "Mr");
     expect_within_two_errors(f.coercive_field, loop.hc, "Hc");
     expect_within_two_errors(f.remanent_coercivity, loop.hcr, "Hcr");
-    // The cubic follows the curvature: far closer than the 10 mT steps.
+    // The quartics follow the curvature: far closer than the 10 mT steps.
     EXPECT_NEAR(*f.coercive_field.value, loop.hc, 0.1);
-    EXPECT_NE(f.coercive_field.note.find("cubic through 4 points"), std::string::npos);
+    EXPECT_NE(f.coercive_field.note.find("quartics through 2 x 5 of 6 points"), std::string::npos);
     EXPECT_TRUE(f.saturation_moment.flag.empty());
     EXPECT_NEAR(*f.squareness.value, loop.descending(0) / loop.ms, 1e-3);
     // Per mass: 0.25 g.

@@ -47,6 +47,19 @@ struct Window {
   std::size_t first, count;
 };
 
+// An estimator: the mean of its windows' estimates.
+using Windows = std::vector<Window>;
+
+std::optional<double> estimate(const Points& p, const Windows& ws, std::size_t i, Target target) {
+  double sum = 0;
+  for (const Window& w : ws) {
+    const auto e = estimate(p, w.first, w.count, i, target);
+    if (!e) return std::nullopt;
+    sum += *e;
+  }
+  return sum / static_cast<double>(ws.size());
+}
+
 // The windows around the bracket, best first: four points (2 + 2, then 3 + 1 and 1 + 3),
 // then three (2 + 1, 1 + 2), then the two of the bracket.
 std::vector<Window> windows(std::size_t size, std::size_t i) {
@@ -62,11 +75,16 @@ std::vector<Window> windows(std::size_t size, std::size_t i) {
   return found;
 }
 
-// Statistical error of the window's estimate: its derivatives by each point's coordinates,
-// taken numerically, against their errors.
-double statistical_error(Points p, const Window& w, std::size_t i, Target target, double value) {
+// Statistical error of an estimate: its derivatives by each point's coordinates, taken
+// numerically, against their errors.
+double statistical_error(Points p, const Windows& ws, std::size_t i, Target target, double value) {
+  std::size_t first = p.size(), end = 0;
+  for (const Window& w : ws) {
+    first = std::min(first, w.first);
+    end = std::max(end, w.first + w.count);
+  }
   double sum = 0;
-  for (std::size_t j = w.first; j < w.first + w.count; ++j) {
+  for (std::size_t j = first; j < end; ++j) {
     for (const bool field : {true, false}) {
       const double sigma = field ? p[j].field_sigma : p[j].moment_sigma;
       if (!(sigma > 0)) continue;
@@ -75,9 +93,9 @@ double statistical_error(Points p, const Window& w, std::size_t i, Target target
       // A small part of the error keeps the step in the fit's linear range.
       const double step = sigma * 1e-3;
       coordinate = kept + step;
-      const auto up = estimate(p, w.first, w.count, i, target);
+      const auto up = estimate(p, ws, i, target);
       coordinate = kept - step;
-      const auto down = estimate(p, w.first, w.count, i, target);
+      const auto down = estimate(p, ws, i, target);
       coordinate = kept;
       double slope = 0;
       if (up && down)
@@ -88,6 +106,29 @@ double statistical_error(Points p, const Window& w, std::size_t i, Target target
     }
   }
   return std::sqrt(sum);
+}
+
+// The two quartics through the windows of five points about the crossing (3 + 2 and
+// 2 + 3). Their interpolation errors at the crossing are the branch's fifth derivative
+// times the product of the distances to their points, which differ by one factor: the
+// distance to the outer point, above the crossing for one and below it for the other.
+// Where the fifth derivative keeps its sign over the six points, the two err to opposite
+// sides and the crossing lies between them: their mean, with the error of a value
+// anywhere between them.
+std::optional<Crossing> between_quartics(const Points& p, std::size_t i, Target target) {
+  if (i < 2 || i + 4 > p.size()) return std::nullopt;
+  const Windows pair = {{i - 2, 5}, {i - 1, 5}};
+  const auto left = estimate(p, pair[0].first, pair[0].count, i, target);
+  const auto right = estimate(p, pair[1].first, pair[1].count, i, target);
+  if (!left || !right) return std::nullopt;
+  Crossing c;
+  c.value = (*left + *right) / 2;
+  c.model = std::fabs(*left - *right) * kUniformSpread;
+  c.statistical = statistical_error(p, pair, i, target, c.value);
+  c.points = 6;
+  c.first_line = p[i - 2].line;
+  c.last_line = p[i + 3].line;
+  return c;
 }
 
 std::optional<Crossing> crossing(Points p, Target target) {
@@ -102,6 +143,7 @@ std::optional<Crossing> crossing(Points p, Target target) {
   }
   if (!bracket) return std::nullopt;
   const std::size_t i = *bracket;
+  if (const auto c = between_quartics(p, i, target)) return c;
   struct Estimate {
     Window window;
     double value;
@@ -125,7 +167,7 @@ std::optional<Crossing> crossing(Points p, Target target) {
   c.points = static_cast<int>(primary.count);
   c.first_line = p[primary.first].line;
   c.last_line = p[primary.first + primary.count - 1].line;
-  c.statistical = statistical_error(p, primary, i, target, value);
+  c.statistical = statistical_error(p, {primary}, i, target, value);
   // A value anywhere in the bracket: what a line, or a fit leaning on points to one side
   // only, leaves open.
   const double bracket_spread = target == Target::moment_at_zero_field
@@ -147,6 +189,8 @@ std::optional<Crossing> field_at_zero_moment(std::vector<BranchPoint> branch) {
 
 std::string fit_name(const Crossing& crossing) {
   switch (crossing.points) {
+    case 6:
+      return "quartics through 2 x 5 of 6 points";
     case 4:
       return "cubic through 4 points";
     case 3:

@@ -127,12 +127,15 @@ error, in the units of --units:
   Hc       coercive field: where the descending branch crosses M = 0 (magnitude)
   Mr/Ms    squareness
   Hcr      remanent coercivity: where remanence Segment 3 crosses M = 0 (magnitude)
-Mr, Hc and Hcr come from the cubic through the four points around the crossing (fewer
-points: a quadratic or a line). Each error combines the statistical error (the points' dM
-and dH carried through the fit, and for moments the calibration's moment scale error) with
-the model error (half the largest distance to the cubics through the windows shifted one
-point either way; where no cubic is centred on the crossing, at least that of a crossing
-anywhere between the two points around it). A loop whose Mr lies within 3 of its errors
+Mr, Hc and Hcr come from the mean of the two quartics through the five points of either
+window around the crossing (3 + 2 and 2 + 3 of the six points about it; fewer points: the
+cubic through the four around it, a quadratic or a line). Each error combines the
+statistical error (the points' dM and dH carried through the fit, and for moments the
+calibration's moment scale error) with the model error (the two quartics err to opposite
+sides: that of a crossing anywhere between them, their distance / sqrt(12); for a cubic,
+half the largest distance to the cubics through the windows shifted one point either way;
+where no cubic is centred on the crossing, at least that of a crossing anywhere between
+the two points around it). A loop whose Mr lies within 3 of its errors
 of 0 has no significant opening: it gets no Mr, Hc or Hcr and is told by chi. "not
 saturated" stands beside M(Hmax), Ms and Mr/Ms when the branches in the top part of the
 field range are more than 3 errors apart.
