@@ -11,6 +11,7 @@
 #include "display/prompt_line.h"
 #include "display/status_panel.h"
 #include "instrument/moment_acquisition.h"
+#include "instrument/pacer.h"
 #include "instrument/port_map.h"
 #include "numeric/number_text.h"
 #include "numeric/vector_conversion.h"
@@ -100,7 +101,8 @@ void measure_moment(Context& ctx) {
   CycleComponents cycles;
 
   for (;;) {
-    acquire_pickup(ctx.ports, drive, raw);
+    // An acquisition that lost a pacer period is taken again whole before it is evaluated.
+    run_intact(ctx, "aquisicao de M", [&] { acquire_pickup(ctx, drive, raw); });
     demodulate(s, raw, cycles);
     if (!(s.moment_raw > kRangingAmplitude && s.attenuation < kHighestAttenuation)) break;
     raise_attenuation(ctx);

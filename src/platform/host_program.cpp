@@ -21,7 +21,6 @@
 #include "instrument/real_ports.h"
 #include "instrument/sim/bench_config.h"
 #include "instrument/sim/bench_operator.h"
-#include "instrument/sim/edge_lateness_recorder.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
@@ -63,10 +62,12 @@ struct HostSetup {
   std::uint64_t seed = kDefaultSeed;
   std::ofstream trace;       // open when tracing
   std::ofstream screen_log;  // open when logging
-  // Realtime simulation: where the simulator records how late the pacer's edges are seen,
-  // and how long before an edge its waits spin.
-  EdgeLatenessRecorder* pacer_recorder = nullptr;
+  // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
+  // What the pacer saw of its edges over the run, and the sequences it repeated.
+  bool ran = false;
+  PacerWatch pacer_watch;
+  float repeated_sequences = 0;
 };
 
 void whole_program(Context& ctx) {
@@ -88,14 +89,17 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
   RunState state;
   Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
-  return run_guarded(ctx, whole_program);
+  const RunOutcome outcome = run_guarded(ctx, whole_program);
+  setup.ran = true;
+  setup.pacer_watch = state.pacer_watch;
+  setup.repeated_sequences = state.repeated_sequences;
+  return outcome;
 }
 
 RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
   SimTime time = setup.speed.fast ? SimTime() : SimTime::realtime(setup.speed.realtime_factor);
   time.set_spin_window_ns(setup.spin_window_ns);
   SimulatedInstrument instrument(time, setup.bench, setup.seed);
-  instrument.set_edge_recorder(setup.pacer_recorder);
   BenchOperator bench_operator(instrument);
   SimClock clock(time);
   if (setup.display != DisplayMode::headless) clock.set_bell_callback(ring_terminal_bell);
@@ -210,11 +214,6 @@ int run_host_program(int argc, char** argv) {
   // keep off its processor).
   const bool realtime_simulation =
       setup.options.instrument == InstrumentKind::sim && !setup.speed.fast;
-  std::unique_ptr<EdgeLatenessRecorder> pacer_recorder;
-  if (realtime_simulation) {
-    pacer_recorder = std::make_unique<EdgeLatenessRecorder>();
-    setup.pacer_recorder = pacer_recorder.get();
-  }
   RunOutcome outcome;
   std::atomic<bool> done{false};
   std::promise<bool> go;
@@ -242,8 +241,12 @@ int run_host_program(int argc, char** argv) {
   if (front_end) front_end->run(done);
   program_thread.join();
   front_end.reset();  // the terminal is itself again before any message
-  if (pacer_recorder)
-    for (const std::string& line : pacer_timing_report(*pacer_recorder)) report(line);
+  if (setup.ran) {
+    // Fast simulated time keeps every period by construction: its figures say nothing.
+    if (realtime_simulation || setup.options.instrument == InstrumentKind::ports)
+      for (const std::string& line : pacer_timing_report(setup.pacer_watch)) report(line);
+    report(repeated_sequences_text(setup.repeated_sequences));
+  }
 
   if (!setup.options.screenshot_path.empty()) {
     try {

@@ -2,16 +2,17 @@
 // The simulated instrument in realtime mode, kept on time as the real-port backend keeps
 // the card: the program's thread under FIFO scheduling on a processor of its own, the
 // window's thread on the others, all memory locked. Each step is tried on its own; what
-// was not permitted, and the kernel's real-time throttling, are told once at the start,
-// and how late the pacer's edges were seen is told at the end of the run.
+// was not permitted, and the kernel's real-time throttling, are told once at the start.
+// How late the pacer's edges were seen, with the simulator or the real ports, is told at
+// the end of the run.
 #include <pthread.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/pacer_watch.h"
 #include "instrument/realtime_scheduling.h"
-#include "instrument/sim/edge_lateness_recorder.h"
 #include "instrument/sim/sim_time.h"
 
 struct RealtimeSteps {
@@ -49,6 +50,8 @@ void undo_realtime(const RealtimeSetup& setup);
 
 // "2.5 us (0.2 %)": a lateness and its share of the acquisition's 1.25 ms pacer period.
 std::string lateness_text(std::int64_t lateness_ns);
-// The end-of-run report: how many falls were seen and how late, the periods missed and the
-// stalls with interrupts masked; nothing when no fall was seen.
-std::vector<std::string> pacer_timing_report(const EdgeLatenessRecorder& recorder);
+// The end-of-run report of the pacer's own watch: how many falls the waits saw and how
+// late, and the periods lost; nothing when no wait ran.
+std::vector<std::string> pacer_timing_report(const PacerWatch& watch);
+// "2 converter sequence(s) repeated after lost pacer periods".
+std::string repeated_sequences_text(float repeated_sequences);
