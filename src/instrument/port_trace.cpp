@@ -8,7 +8,9 @@
 #include "instrument/port_map.h"
 
 TracingPorts::TracingPorts(PortIo& inner, std::ostream& out, std::function<double()> now_s)
-    : inner_(inner), out_(out), now_s_(std::move(now_s)) {}
+    : inner_(inner), out_(out), now_s_(std::move(now_s)) {
+  kept_.reserve(sequence_bytes);
+}
 
 TracingPorts::~TracingPorts() {
   flush();
@@ -21,36 +23,52 @@ std::uint8_t TracingPorts::read_port(std::uint16_t port) {
       ++run_count_;
       return value;
     }
-    flush();
+    write_pending_run();
     run_start_s_ = now_s_();
     run_value_ = value;
     run_count_ = 1;
     return value;
   }
-  flush();
+  write_pending_run();
   write_line(now_s_(), "in", port, value, 1);
+  write_out_unless_masked();
   return value;
 }
 
 void TracingPorts::write_port(std::uint16_t port, std::uint8_t value) {
   inner_.write_port(port, value);
-  flush();
+  write_pending_run();
   write_line(now_s_(), "out", port, value, 1);
+  write_out_unless_masked();
 }
 
 void TracingPorts::mask_interrupts() {
   inner_.mask_interrupts();
-  flush();
+  write_pending_run();
   write_line(now_s_(), "cli", 0, 0, 1);
+  masked_ = true;
 }
 
 void TracingPorts::unmask_interrupts() {
   inner_.unmask_interrupts();
-  flush();
+  write_pending_run();
   write_line(now_s_(), "sti", 0, 0, 1);
+  masked_ = false;
+  write_out_unless_masked();
 }
 
 void TracingPorts::flush() {
+  write_pending_run();
+  out_.write(kept_.data(), static_cast<std::streamsize>(kept_.size()));
+  kept_.clear();
+  out_.flush();
+}
+
+void TracingPorts::write_out_unless_masked() {
+  if (!masked_) flush();
+}
+
+void TracingPorts::write_pending_run() {
   if (run_count_ == 0) return;
   write_line(run_start_s_, "in", io_port::kSystemControl, run_value_, run_count_);
   run_count_ = 0;
@@ -81,5 +99,5 @@ void TracingPorts::write_line(double seconds, const char* kind, std::uint16_t po
     p = std::to_chars(p, end, count).ptr;
   }
   put('\n');
-  out_.write(line, p - line);
+  kept_.append(line, static_cast<std::size_t>(p - line));
 }

@@ -9,9 +9,16 @@
 // carry port 0 and value 0. The pacer waits poll port 0x61 thousands of times a second: a
 // run of identical reads of it (same value) is one line, stamped with the time of its first
 // read and ending in " x<count>" when there was more than one.
+//
+// Inside a converter sequence (interrupts masked) the lines are kept in memory, in room
+// reserved once, and reach the stream, which is then flushed, when the sequence ends:
+// writing a file between two pacer waits could cost a period, and a program killed
+// between sequences leaves the trace whole up to the last one. Accesses outside a
+// sequence are written and flushed at once.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 #include "instrument/port_io.h"
 
@@ -28,16 +35,27 @@ class TracingPorts : public PortIo {
   void mask_interrupts() override;
   void unmask_interrupts() override;
 
-  // Writes a pending run of reads now, so the stream is complete up to this access.
+  // Writes a pending run of reads and the lines kept so far, and flushes the stream, so it
+  // is complete up to this access.
   void flush();
+
+  // Room for the lines of the longest sequence, a moment acquisition: 4368 phase points of
+  // at most 10 lines (5 writes, 2 reads, 3 runs of the timer output) of at most 59
+  // characters take 2.6 MB.
+  static constexpr std::size_t sequence_bytes = 4 << 20;
 
  private:
   void write_line(double seconds, const char* kind, std::uint16_t port, std::uint8_t value,
                   std::uint64_t count);
+  void write_pending_run();
+  // Outside a sequence: the lines kept go to the stream now.
+  void write_out_unless_masked();
 
   PortIo& inner_;
   std::ostream& out_;
   std::function<double()> now_s_;
+  std::string kept_;  // lines not yet written to the stream
+  bool masked_ = false;
   // The run of identical 0x61 reads not yet written.
   std::uint64_t run_count_ = 0;  // 0: no run pending
   double run_start_s_ = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -37,6 +38,7 @@
 #include "platform/stoppable_ports.h"
 #include "platform/system_clock.h"
 #include "platform/terminal_front_end.h"
+#include "platform/trace_file.h"
 #include "platform/window_front_end.h"
 #include "runcontrol/run_sequence.h"
 
@@ -47,6 +49,7 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusStopped = 3;
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr double kSecondsPerNs = 1e-9;
+constexpr double kSecondsPerDay = 86400;
 
 void report(const std::string& message) {
   std::cerr << "vsm: " << message << '\n';
@@ -60,7 +63,7 @@ struct HostSetup {
   std::vector<ScriptKey> keys;
   BenchConfig bench;
   std::uint64_t seed = kDefaultSeed;
-  std::ofstream trace;       // open when tracing
+  TraceFile trace;           // open when tracing
   std::ofstream screen_log;  // open when logging
   // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
@@ -81,7 +84,8 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
                     Clock& clock, std::function<double()> now_s) {
   std::optional<TracingPorts> tracing;
   PortIo* ports = &instrument;
-  if (setup.trace.is_open()) ports = &tracing.emplace(instrument, setup.trace, std::move(now_s));
+  if (setup.trace.is_open())
+    ports = &tracing.emplace(instrument, setup.trace.stream(), std::move(now_s));
   StoppablePorts stoppable_ports(*ports);
   StoppableClock stoppable_clock(clock);
   std::optional<ScreenLogKeyboard> logging;
@@ -121,8 +125,14 @@ RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboar
   const std::unique_ptr<PortIo> ports = open_real_ports(error);
   if (!ports) return {kStatusFailure, "cannot reach the I/O card: " + error};
   SystemClock clock;
-  return run_over(setup, screen, keyboard, *ports, clock,
-                  [&clock] { return clock.time_of_day_s(); });
+  // The trace's stamps: the time of day at the start plus the monotonic time since, so a
+  // stamp costs no calendar arithmetic between two pacer waits.
+  const double start_time_of_day_s = clock.time_of_day_s();
+  const std::int64_t start_ns = clock.monotonic_ns();
+  return run_over(setup, screen, keyboard, *ports, clock, [&clock, start_time_of_day_s, start_ns] {
+    const double elapsed_s = static_cast<double>(clock.monotonic_ns() - start_ns) * kSecondsPerNs;
+    return std::fmod(start_time_of_day_s + elapsed_s, kSecondsPerDay);
+  });
 }
 
 RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) {
@@ -167,8 +177,11 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
     return false;
   }
   setup.speed = choose_speed(options, setup.display);
-  return open_output(setup.trace, options.trace_path, "trace file") &&
-         open_output(setup.screen_log, options.screen_log_path, "screen log");
+  if (!options.trace_path.empty() && !setup.trace.open(options.trace_path)) {
+    report("cannot create the trace file " + options.trace_path);
+    return false;
+  }
+  return open_output(setup.screen_log, options.screen_log_path, "screen log");
 }
 
 std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen,
@@ -256,7 +269,7 @@ int run_host_program(int argc, char** argv) {
       if (outcome.status == 0) outcome.status = kStatusFailure;
     }
   }
-  if (setup.trace.is_open() && !setup.trace.flush()) {
+  if (setup.trace.is_open() && !setup.trace.close()) {
     report("writing the trace file failed");
     if (outcome.status == 0) outcome.status = kStatusFailure;
   }
