@@ -29,8 +29,15 @@ void report_file_error(Context& ctx, const std::string& message) {
 
 void zero_field_dacs(Context& ctx) {
   const StopShield shield;
-  write_fine_dac(ctx, 0);
-  write_main_dac(ctx, 0);
+  // A load that keeps losing pacer periods asks the operator for a key. When none can come
+  // (keys run out, window closed) the word has been shifted and loaded four times all the
+  // same, and the other DAC still gets its 0.
+  for (void (*write_dac)(Context&, float) : {write_fine_dac, write_main_dac}) {
+    try {
+      write_dac(ctx, 0);
+    } catch (const ProgramExit&) {
+    }
+  }
 }
 
 RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program) {

@@ -1,6 +1,7 @@
 #include "end_to_end/running_vsm.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,7 +32,7 @@ double seconds(const timeval& t) {
 }  // namespace
 
 RunningVsm::RunningVsm(const VsmFolder& folder, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment) {
+                       const std::vector<std::string>& environment, bool time_shared) {
   std::vector<char*> argv{const_cast<char*>(VSM_BINARY_PATH)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -51,6 +52,9 @@ RunningVsm::RunningVsm(const VsmFolder& folder, const std::vector<std::string>& 
   if (pid_ == 0) {
     // A run that waits without end must not outlive a test that is killed.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
+    setpgid(0, 0);
+    if (time_shared && geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0) != 0)
+      _exit(124);
     if (chdir(folder.path().c_str()) != 0) _exit(126);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
@@ -62,6 +66,8 @@ RunningVsm::RunningVsm(const VsmFolder& folder, const std::vector<std::string>& 
     execve(VSM_BINARY_PATH, argv.data(), envp.data());
     _exit(127);
   }
+  // Also here, so that the group exists before the first signal to it, whichever runs first.
+  if (pid_ > 0) setpgid(pid_, pid_);
 }
 
 RunningVsm::~RunningVsm() {
@@ -101,6 +107,10 @@ bool RunningVsm::wait_until(const std::function<bool()>& ready, double limit_s) 
 
 void RunningVsm::send(int signal) const {
   if (pid_ > 0 && !outcome_) kill(pid_, signal);
+}
+
+void RunningVsm::send_to_group(int signal) const {
+  if (pid_ > 0 && !outcome_) kill(-pid_, signal);
 }
 
 VsmFolder::Outcome RunningVsm::finish() {

@@ -1,7 +1,8 @@
 #pragma once
 // The real `vsm` binary started in a VsmFolder: the folder as its working folder, stdin
-// from /dev/null, stdout and stderr to stderr.txt. VsmFolder::run waits for it; other
-// tests watch it while it goes (through /proc/<pid>) and may end it with a signal.
+// from /dev/null, stdout and stderr to stderr.txt, in a process group of its own.
+// VsmFolder::run waits for it; other tests watch it while it goes (through /proc/<pid>)
+// and may end it with a signal, or stop and continue its whole group.
 #include <sys/types.h>
 
 #include <functional>
@@ -14,8 +15,10 @@
 class RunningVsm {
  public:
   // environment: "NAME=value" entries that replace or add to the test's own environment.
+  // time_shared: without the right to real-time scheduling, as an operator's own account
+  // runs it (a test run as root drops CAP_SYS_NICE for it).
   RunningVsm(const VsmFolder& folder, const std::vector<std::string>& args,
-             const std::vector<std::string>& environment = {});
+             const std::vector<std::string>& environment = {}, bool time_shared = false);
   // A child still running is killed and reaped, so a failed test leaves no process behind.
   ~RunningVsm();
   RunningVsm(const RunningVsm&) = delete;
@@ -28,6 +31,8 @@ class RunningVsm {
   // wall time have passed (false). The limit only keeps a broken test from hanging.
   bool wait_until(const std::function<bool()>& ready, double limit_s);
   void send(int signal) const;
+  // To every process of its group: the program and whatever it started.
+  void send_to_group(int signal) const;
   // Waits for the child to end.
   VsmFolder::Outcome finish();
 
