@@ -99,6 +99,7 @@ void write_fine_dac(Context& ctx, float value) {
     shift_out_and_load(ctx, code, kFineDacLoad);
     stop_pacer(ctx);
   });
+  ctx.state.fine_dac_loaded = static_cast<float>(code & 0xFFFFu);
 }
 
 void write_main_dac(Context& ctx, float value) {
@@ -118,6 +119,8 @@ void write_main_dac(Context& ctx, float value) {
     shift_out_and_load(ctx, code, kMainDacLoad);
     stop_pacer(ctx);
   });
+  ctx.state.main_dac_loaded = static_cast<float>(code);
+  if (clamped != 0) ctx.state.main_polarity = clamped > 0 ? 1.0f : -1.0f;
 }
 
 void zero_field(Context& ctx) {

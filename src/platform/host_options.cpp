@@ -64,6 +64,11 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
+    if (name == "--version") {
+      if (value) fail("--version takes no value");
+      options.version = true;
+      continue;
+    }
     if (!name.starts_with("--")) fail("unexpected argument '" + name + "'");
     const auto take_value = [&]() -> std::string {
       if (value) return *value;
@@ -138,8 +143,10 @@ directory and writes the Collection files there.
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
   --trace FILE         write every port access with its time
   --help               show this text
+  --version            show the program's version and the git revision it was built from
 
-Exit status: 0 after "F", 1 after a file error, 2 for a bad command line or key file,
-3 when stopped from outside (window closed, Ctrl-C, SIGTERM, keys run out headless).
+Exit status: 0 after "F", 1 after a file error, 2 for a bad command line or key file (or
+no display, terminal or key file to run with), 3 when stopped from outside (window
+closed, Ctrl-C, SIGTERM, keys run out headless).
 )";
 }

@@ -42,7 +42,7 @@ void zero_field_dacs(Context& ctx) {
 
 RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program) {
   RunOutcome outcome;
-  bool file_error = false;
+  std::string screen_message;  // a file error's message as the screen shows it
   try {
     program(ctx);
     return outcome;
@@ -50,8 +50,8 @@ RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& progra
     if (e.status == 0) return outcome;
     outcome.status = e.status;
   } catch (const FileError& e) {
-    outcome = {1, e.message};
-    file_error = true;
+    outcome = {1, named_file_error(e)};
+    screen_message = e.message;
   } catch (const std::exception& e) {
     outcome = {1, e.what()};
   }
@@ -61,6 +61,6 @@ RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& progra
     return {1, outcome.message + (outcome.message.empty() ? "" : "; ") +
                    "zeroing the field DACs failed: " + e.what()};
   }
-  if (file_error) report_file_error(ctx, outcome.message);
+  if (!screen_message.empty()) report_file_error(ctx, screen_message);
   return outcome;
 }

@@ -11,7 +11,8 @@ struct Context;
 
 struct RunOutcome {
   int status = 0;       // 0 "F", 1 file error or failure, 3 stopped from outside
-  std::string message;  // for the operator's console when the run failed
+  std::string message;  // for the operator's console when the run failed; names the file
+                        // of a file error ("VSM.INI: File not found")
 };
 
 RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program);

@@ -22,8 +22,9 @@ constexpr int kInputPollMs = 25;
 // be the operator's abort.
 constexpr auto kEscapeWait = std::chrono::milliseconds(150);
 
-constexpr const char* kEnterAlternateScreen = "\x1b[?1049h\x1b[0m\x1b[2J";
-constexpr const char* kLeaveAlternateScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The terminal's own window title is saved on its title stack first and restored last.
+constexpr const char* kEnterAlternateScreen = "\x1b[22;0t\x1b[?1049h\x1b[0m\x1b[2J";
+constexpr const char* kLeaveAlternateScreen = "\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 
 std::string move_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -31,8 +32,9 @@ std::string move_to(int row, int column) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(const Screen& screen, KeyQueue& keys)
-    : screen_(screen), keys_(keys) {
+TerminalFrontEnd::TerminalFrontEnd(const Screen& screen, KeyQueue& keys,
+                                   const ProgressTitle& progress)
+    : screen_(screen), keys_(keys), progress_(progress) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
     throw std::runtime_error("the terminal display needs a terminal on stdin and stdout");
   if (tcgetattr(STDIN_FILENO, &saved_) != 0)
@@ -61,6 +63,8 @@ void TerminalFrontEnd::run(const std::atomic<bool>& program_done) {
     read_keys();
     if (Clock::now() >= next_redraw) {
       redraw();
+      if (std::string text; progress_.changed_since(progress_seen_, text))
+        write_out("\x1b]2;VSM - " + text + "\x07");
       next_redraw = Clock::now() + kRedrawInterval;
     }
   }
