@@ -141,7 +141,7 @@ directory and writes the Collection files there.
                        run FACTOR times as fast (default: realtime, fast when headless)
   --bench FILE         the samples on the simulated bench (default: the built-in bench)
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
-  --trace FILE         write every port access with its time
+  --trace FILE         write every port access with its time (gzip when FILE ends in .gz)
   --help               show this text
   --version            show the program's version and the git revision it was built from
 

@@ -37,8 +37,9 @@ constexpr double kSettlingPauseS = 0.3;    // between two readings, simulated
 // instrument time): only an acquisition (5.46 s) is still under way.
 constexpr double kInsideAcquisitionS = 1.5;
 constexpr double kLimitS = 300;  // the test's own guard against a run that hangs
-// A gap this long between two accesses of one sequence (instrument time) is a stop.
-constexpr double kStopGapS = 0.15;
+// A gap of this much wall time between two accesses of one sequence is a stop: the host
+// itself takes the program away for a few milliseconds at most.
+constexpr double kStopGapWallS = 0.075;
 
 double wall_s() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -208,7 +209,7 @@ TEST(StoppedRun, ReadingAndAcquisitionStoppedFromOutsideAreRepeatedAndChangeNoth
   const auto& s = trace.sequences;
   int stopped_readings = 0, stopped_acquisitions = 0;
   for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i].longest_gap_s < kStopGapS * kSpeed) continue;
+    if (s[i].longest_gap_s < kStopGapWallS * kSpeed) continue;
     EXPECT_EQ(s[i + 1].divisor_low, s[i].divisor_low) << "the sequence at " << s[i].start_s;
     stopped_readings += s[i].divisor_low == 0xb0;
     stopped_acquisitions += s[i].divisor_low == 0xd4;
