@@ -69,8 +69,7 @@ class NoOperator : public Keyboard {
 struct PortsContext {
   explicit PortsContext(PortIo& ports) : ctx{state, ports, screen, keys, clock} {}
   RunState state;
-  Font font = Font::load(Font::default_path());
-  Screen screen{font};
+  Screen screen{Font::builtin()};
   NoOperator keys;
   SystemClock clock;
   Context ctx;
