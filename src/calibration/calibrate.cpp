@@ -1,12 +1,12 @@
 #include "calibration/calibrate.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "calibration/calibration_math.h"
 #include "core/context.h"
+#include "cycle/journal_time.h"
 #include "display/prompt_line.h"
 #include "display/signal_plot.h"
 #include "display/status_panel.h"
@@ -236,22 +236,13 @@ void calibrate_moment(Context& ctx, bool field_ok) {
   record.new_reference_phase_deg = s.reference_phase;
 }
 
-// Seconds since midnight as "hh:mm:ss".
-std::string time_of_day_text(double seconds) {
-  const auto whole = static_cast<long>(std::floor(seconds));
-  char text[16];
-  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600 % 24, whole / 60 % 60,
-                whole % 60);
-  return text;
-}
-
 }  // namespace
 
 void calibrate(Context& ctx) {
   RunState& s = ctx.state;
   CalibrationRecord& record = s.calibration_record;
   record = CalibrationRecord{};
-  record.start_time = time_of_day_text(ctx.clock.time_of_day_s());
+  record.start_time = journal_time(ctx.clock);
   show_collection_row(ctx.screen, "VSM.INI");
   show_sample_row(ctx.screen, "CALIBRAD");
   show_mass_row(ctx.screen, s.reference_mass);
@@ -262,7 +253,7 @@ void calibrate(Context& ctx) {
   calibrate_main_dac(ctx);
   const bool field_ok = record.fine_dac_ok && record.main_dac_ok;
   calibrate_moment(ctx, field_ok);
-  record.end_time = time_of_day_text(ctx.clock.time_of_day_s());
+  record.end_time = journal_time(ctx.clock);
   record.done = true;
 
   show_prompt(ctx.screen, closing_prompt(field_ok, record.moment_ok));

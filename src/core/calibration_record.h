@@ -15,7 +15,7 @@ struct CalibrationMoment {
 
 struct CalibrationRecord {
   bool done = false;       // false until a calibration has run
-  std::string start_time;  // time of day "hh:mm:ss" when the calibration began
+  std::string start_time;  // ISO 8601 local time when the calibration began
   std::string end_time;    // and when its last reading was done, before "Retirar calibrador"
 
   // The field readings, each with its spread: the scatter of one reading estimated from

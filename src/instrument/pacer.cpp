@@ -37,8 +37,11 @@ void start_pacer(Context& ctx, float frequency_hz) {
   ports.write_port(kTimerChannel2, static_cast<std::uint8_t>(divisor % 256));
   ports.write_port(kTimerChannel2, static_cast<std::uint8_t>(divisor / 256));
   const std::uint8_t control = ports.read_port(kSystemControl);
+  // Taken before the gate opens: were the program held up after the write, a clock read
+  // after it would put the first fall late and let a period lost then pass unseen.
+  const std::int64_t gate_ns = ctx.clock.monotonic_ns();
   ports.write_port(kSystemControl, static_cast<std::uint8_t>(control | kTimer2GateBit));
-  ctx.state.pacer_watch.sequence_started(ctx.clock.monotonic_ns(), watch_period_ns(divisor));
+  ctx.state.pacer_watch.sequence_started(gate_ns, watch_period_ns(divisor));
 }
 
 void wait_pacer_period(Context& ctx) {

@@ -32,6 +32,7 @@
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/privileges.h"
 #include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
@@ -70,8 +71,9 @@ struct HostSetup {
   InstrumentDescription instrument;  // for the measurement journal
   // Journal writes that failed during the run (it went on): for the console at its end.
   std::vector<std::string> journal_failures;
-  TraceFile trace;           // open when tracing
-  std::ofstream screen_log;  // open when logging
+  TraceFile trace;                     // open when tracing
+  std::ofstream screen_log;            // open when logging
+  std::unique_ptr<PortIo> real_ports;  // --instrument ports, opened first
   // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
   // What the pacer saw of its edges over the run, and the sequences it repeated.
@@ -145,10 +147,12 @@ RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboar
   // stamp costs no calendar arithmetic between two pacer waits.
   const double start_time_of_day_s = clock.time_of_day_s();
   const std::int64_t start_ns = clock.monotonic_ns();
-  return run_over(setup, screen, keyboard, *ports, clock, [&clock, start_time_of_day_s, start_ns] {
-    const double elapsed_s = static_cast<double>(clock.monotonic_ns() - start_ns) * kSecondsPerNs;
-    return std::fmod(start_time_of_day_s + elapsed_s, kSecondsPerDay);
-  });
+  return run_over(setup, screen, keyboard, *setup.real_ports, clock,
+                  [&clock, start_time_of_day_s, start_ns] {
+                    const double elapsed_s =
+                        static_cast<double>(clock.monotonic_ns() - start_ns) * kSecondsPerNs;
+                    return std::fmod(start_time_of_day_s + elapsed_s, kSecondsPerDay);
+                  });
 }
 
 RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) {
@@ -172,25 +176,19 @@ bool open_output(std::ofstream& out, const std::string& path, const char* what) 
   return static_cast<bool>(out);
 }
 
-// Reads and checks everything the command line names; false (after a message) when the
-// run cannot start.
-bool prepare(HostSetup& setup, int argc, char** argv) {
-  setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+// Where the screen is shown, checked before anything is opened; false (after a message)
+// when the run cannot start.
+bool check_display(HostSetup& setup) {
   const HostOptions& options = setup.options;
-  if (options.help || options.version) return true;
-  if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
-  std::string bench_text;  // what the simulated bench was read from
-  if (options.instrument == InstrumentKind::sim) {
-    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
-                                            : read_bench_text(options.bench_path);
-    setup.bench = options.bench_path.empty() ? default_bench()
-                                             : parse_bench_text(bench_text, options.bench_path);
-    setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
-  }
   const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
   DisplayProbe probe{false, stdin_tty, stdout_tty};
-  if (!options.display) probe.window_available = init_window_video();
+  if (!options.display || *options.display == DisplayMode::window)
+    probe.window_available = init_window_video();
   setup.display = choose_display(options, probe);
+  if (setup.display == DisplayMode::window && !probe.window_available) {
+    report("--display window: no display to open a window on (DISPLAY or WAYLAND_DISPLAY)");
+    return false;
+  }
   if (setup.display == DisplayMode::terminal && !(stdin_tty && stdout_tty)) {
     report("--display terminal needs a terminal on stdin and stdout");
     return false;
@@ -203,6 +201,22 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
   if (options.instrument == InstrumentKind::sim && setup.display != DisplayMode::headless)
     if (const auto note = speed_note(setup.speed)) report(*note);
   setup.progress_to_stderr = setup.display == DisplayMode::headless && isatty(STDERR_FILENO) != 0;
+  return true;
+}
+
+// Every file the command line names, read or created with the rights the program runs with
+// from now on; false (after a message) when one cannot be.
+bool open_files(HostSetup& setup) {
+  const HostOptions& options = setup.options;
+  if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
+  std::string bench_text;  // what the simulated bench was read from
+  if (options.instrument == InstrumentKind::sim) {
+    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
+                                            : read_bench_text(options.bench_path);
+    setup.bench = options.bench_path.empty() ? default_bench()
+                                             : parse_bench_text(bench_text, options.bench_path);
+    setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
+  }
   if (options.instrument == InstrumentKind::sim)
     setup.instrument =
         simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
@@ -211,6 +225,18 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
     return false;
   }
   return open_output(setup.screen_log, options.screen_log_path, "screen log");
+}
+
+// open_files, with its errors reported: the status to end with, or 0 to go on.
+int open_files_reported(HostSetup& setup) {
+  try {
+    return open_files(setup) ? 0 : kStatusUsage;
+  } catch (const KeyScriptError& e) {
+    report(e.message);
+  } catch (const FileError& e) {  // the bench file
+    report(named_file_error(e));
+  }
+  return kStatusUsage;
 }
 
 std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen, KeyQueue& live,
@@ -227,15 +253,9 @@ std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& scre
 int run_host_program(int argc, char** argv) {
   HostSetup setup;
   try {
-    if (!prepare(setup, argc, argv)) return kStatusUsage;
+    setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const OptionError& e) {
     report(e.message);
-    return kStatusUsage;
-  } catch (const KeyScriptError& e) {
-    report(e.message);
-    return kStatusUsage;
-  } catch (const FileError& e) {  // the bench file
-    report(named_file_error(e));
     return kStatusUsage;
   }
   if (setup.options.help) {
@@ -246,35 +266,63 @@ int run_host_program(int argc, char** argv) {
     std::cout << program_version_text("vsm") << '\n';
     return 0;
   }
+  const HostOptions& options = setup.options;
+  const bool real_ports = options.instrument == InstrumentKind::ports;
+  std::string error;
+  // The simulated instrument needs no right of root unless it is to keep the scheduling.
+  if (!real_ports && !options.realtime_priority && !drop_privileges(error)) {
+    report(error);
+    return kStatusFailure;
+  }
+  if (!check_display(setup)) return kStatusUsage;
+  // What needs root comes first: the ports (their permission passes to the program's
+  // thread), then the scheduling and locked memory; then root is given up and only then is
+  // any file opened.
+  if (real_ports) {
+    setup.real_ports = open_real_ports(error);
+    if (!setup.real_ports) {
+      report("cannot reach the I/O card: " + error);
+      return kStatusFailure;
+    }
+  }
+  const bool realtime_simulation = !real_ports && options.realtime_priority && !setup.speed.fast;
+  // The pacer's timing means something where the instrument's clock is the wall clock.
+  const bool wall_clock_pacer = real_ports || !setup.speed.fast;
 
   Screen screen(Font::builtin());
   KeyQueue live;
-
-  // The program's thread waits for the front-end; in realtime simulation it is first put
-  // on time as the real ports are (before the window opens, so the window's own threads
-  // keep off its processor).
-  const bool realtime_simulation =
-      setup.options.instrument == InstrumentKind::sim && !setup.speed.fast;
   RunOutcome outcome;
   std::atomic<bool> done{false};
   std::promise<bool> go;
+  // The program's thread waits for the files and the front-end; it is first put on time
+  // (before the window opens, so the window's own threads keep off its processor).
   std::thread program_thread([&, started = go.get_future()]() mutable {
     if (started.get()) outcome = run_program_thread(setup, screen, live);
     done.store(true);
   });
-  if (realtime_simulation) {
-    const RealtimeSetup realtime = set_up_realtime(program_thread.native_handle(), {});
+  const auto abandon = [&](int status) {
+    go.set_value(false);
+    program_thread.join();
+    return status;
+  };
+  if (real_ports || realtime_simulation) {
+    const RealtimeSetup realtime =
+        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu, real_ports);
     setup.spin_window_ns = realtime.spin_window_ns;
     for (const std::string& note : realtime.notes) report(note);
   }
+  if ((real_ports || options.realtime_priority) && !drop_privileges(error)) {
+    report(error);
+    return abandon(kStatusFailure);
+  }
+  if (const int status = open_files_reported(setup); status != 0) return abandon(status);
+
   std::unique_ptr<FrontEnd> front_end;
   try {
     front_end = open_front_end(setup.display, screen, live, setup.progress);
   } catch (const std::exception& e) {
-    go.set_value(false);
-    program_thread.join();
     report(e.what());
-    return kStatusFailure;
+    return abandon(kStatusFailure);
   }
 
   install_stop_signal_handlers();
@@ -284,7 +332,7 @@ int run_host_program(int argc, char** argv) {
   front_end.reset();  // the terminal is itself again before any message
   if (setup.ran) {
     // Fast simulated time keeps every period by construction: its figures say nothing.
-    if (realtime_simulation || setup.options.instrument == InstrumentKind::ports)
+    if (wall_clock_pacer)
       for (const std::string& line : pacer_timing_report(setup.pacer_watch)) report(line);
     report(repeated_sequences_text(setup.repeated_sequences));
   }

@@ -33,6 +33,8 @@ std::uint8_t SimulatedInstrument::system_control_value(std::int64_t now_ns) cons
 }
 
 std::uint8_t SimulatedInstrument::read_system_control(std::int64_t now_ns) {
+  const std::int64_t asked_ns = now_ns;
+  std::int64_t due_ns = now_ns;
   std::uint8_t value = system_control_value(now_ns);
   // A polling loop: the output holds until its next edge, so the read waits for it at
   // once (fast: a jump; realtime: a sleep, then a spin on the clock) and answers the level
@@ -47,12 +49,37 @@ std::uint8_t SimulatedInstrument::read_system_control(std::int64_t now_ns) {
                             std::max(time_.spin_window_ns(), SimTime::default_spin_window_ns));
       else
         time_.advance_to_ns(edge_ns);
+      due_ns = edge_ns;
       now_ns = time_.now_ns();
       value = system_control_value(now_ns);
     }
   }
+  if (recorder_ != nullptr) watch_pacer(asked_ns, due_ns, now_ns, value);
   last_0x61_value_ = value;
   return value;
+}
+
+void SimulatedInstrument::watch_pacer(std::int64_t asked_ns, std::int64_t due_ns,
+                                      std::int64_t now_ns, std::uint8_t value) {
+  if (interrupts_masked_)
+    recorder_->masked_read(wall_ns(asked_ns), wall_ns(due_ns), wall_ns(now_ns));
+  const std::int64_t period = timer_.period_number(now_ns);
+  if (period < 0) return;
+  if ((value & kTimer2OutputBit) != 0) {
+    waited_period_ = period;
+  } else if (waited_period_ >= 0) {
+    recorder_->fall_seen(period, wall_ns(now_ns - timer_.fall_ns(waited_period_)));
+    waited_period_ = -1;
+  }
+}
+
+void SimulatedInstrument::restart_pacer_watch() {
+  waited_period_ = -1;
+  if (recorder_ != nullptr) recorder_->pacer_restarted();
+}
+
+std::int64_t SimulatedInstrument::wall_ns(std::int64_t simulated_ns) const {
+  return std::llround(static_cast<double>(simulated_ns) / time_.speed_factor());
 }
 
 std::uint8_t SimulatedInstrument::read_port(std::uint16_t port) {
@@ -94,13 +121,16 @@ void SimulatedInstrument::write_port(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case kTimerMode:
       timer_.write_control(now_ns, value);
+      restart_pacer_watch();
       break;
     case kTimerChannel2:
       timer_.write_count(now_ns, value);
+      restart_pacer_watch();
       break;
     case kSystemControl:
       system_control_latch_ = value;
       timer_.set_gate(now_ns, value & kTimer2GateBit);
+      restart_pacer_watch();
       break;
     case kPpi1Control:
       ppi1_.write_control(value);

@@ -6,13 +6,15 @@
 // jump in fast mode, a wait on the wall clock in realtime mode), so a pacer wait costs a
 // few reads. In realtime mode every access happens at the wall clock's simulated time.
 // The bench operator's actions (mounting samples, the ATTENUATOR) are the methods below
-// the PortIo ones.
+// the PortIo ones. An optional recorder watches, from the reads of 0x61, how late the
+// program sees each falling edge of the pacer; it changes nothing that is read.
 #include <cstdint>
 #include <string>
 
 #include "instrument/port_io.h"
 #include "instrument/sim/bench.h"
 #include "instrument/sim/bench_config.h"
+#include "instrument/sim/edge_lateness_recorder.h"
 #include "instrument/sim/field_converter.h"
 #include "instrument/sim/magnet.h"
 #include "instrument/sim/noise_source.h"
@@ -32,7 +34,10 @@ class SimulatedInstrument : public PortIo {
 
   std::uint8_t read_port(std::uint16_t port) override;
   void write_port(std::uint16_t port, std::uint8_t value) override;
-  void mask_interrupts() override { interrupts_masked_ = true; }
+  void mask_interrupts() override {
+    interrupts_masked_ = true;
+    if (recorder_ != nullptr) recorder_->sequence_started();
+  }
   void unmask_interrupts() override { interrupts_masked_ = false; }
 
   // The operator at the bench.
@@ -45,6 +50,10 @@ class SimulatedInstrument : public PortIo {
   bool set_attenuator(float factor) { return bench_.set_attenuator(factor); }
   // The magnet supply (the 'SET POWER' interlock); off, the DACs drive no current.
   void set_magnet_supply(bool on);
+
+  // Lateness of the pacer edges goes to recorder from now on (nullptr: nowhere). Times are
+  // wall-clock times: simulated time divided by the speed factor.
+  void set_edge_recorder(EdgeLatenessRecorder* recorder) { recorder_ = recorder; }
 
   // What the instrument is doing, for tests.
   double field_mt() const;
@@ -64,6 +73,12 @@ class SimulatedInstrument : public PortIo {
   std::int64_t access_time_ns();
   std::uint8_t read_system_control(std::int64_t now_ns);
   std::uint8_t system_control_value(std::int64_t now_ns) const;
+  // A read of 0x61 asked at asked_ns, due at due_ns (the edge it waited for, else asked_ns),
+  // returned value at now_ns: tell the recorder what the program saw.
+  void watch_pacer(std::int64_t asked_ns, std::int64_t due_ns, std::int64_t now_ns,
+                   std::uint8_t value);
+  void restart_pacer_watch();
+  std::int64_t wall_ns(std::int64_t simulated_ns) const;
   // Pass the PPIs' outputs on to the instrument when they changed.
   void sync_vibrator_drive(std::int64_t now_ns);
   void sync_field_control(std::int64_t now_ns);
@@ -89,6 +104,10 @@ class SimulatedInstrument : public PortIo {
   // The last read was of port 0x61, and what it returned.
   bool last_access_read_0x61_ = false;
   std::uint8_t last_0x61_value_ = 0;
+  EdgeLatenessRecorder* recorder_ = nullptr;
+  // The output period in which the program last read the output high: the fall of that
+  // period is the one its wait waits for. -1: no high read since the pacer was set.
+  std::int64_t waited_period_ = -1;
   // The PPIs' outputs as the instrument last saw them; inputs float high.
   std::uint8_t drive_lines_ = 0xFF;
   std::uint8_t field_control_lines_ = 0xFF;

@@ -27,6 +27,17 @@ class TimerChannel2 {
   }
   // The first time after now_ns at which the output changes, or -1 if it never will.
   std::int64_t next_edge_ns(std::int64_t now_ns) const;
+  // The output period under way at now_ns, counted from 0 since the count started (each
+  // period is its high half, then its low half); -1 while the square wave is not running.
+  std::int64_t period_number(std::int64_t now_ns) const {
+    if (!square_wave_running() || now_ns < start_ns_) return -1;
+    return period_at(now_ns).first_tick / divisor_;
+  }
+  // When the output falls in the given period of the present count.
+  std::int64_t fall_ns(std::int64_t period_number) const {
+    return start_ns_ + span_of_ticks(period_number * divisor_ + (divisor_ + 1) / 2);
+  }
+
   // The divisor in use (65536 for a written 0); 0 before any count was loaded.
   std::uint32_t divisor() const { return counting_ ? divisor_ : 0; }
   bool gate() const { return gate_; }
