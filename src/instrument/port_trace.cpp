@@ -1,11 +1,10 @@
 #include "instrument/port_trace.h"
 
-#include <charconv>
 #include <ostream>
-#include <system_error>
 #include <utility>
 
 #include "instrument/port_map.h"
+#include "instrument/trace_line.h"
 
 TracingPorts::TracingPorts(PortIo& inner, std::ostream& out, std::function<double()> now_s)
     : inner_(inner), out_(out), now_s_(std::move(now_s)) {}
@@ -58,28 +57,8 @@ void TracingPorts::flush() {
 
 void TracingPorts::write_line(double seconds, const char* kind, std::uint16_t port,
                               std::uint8_t value, std::uint64_t count) {
-  // Formatted on the stack: tracing must not allocate inside a paced sequence. The line
-  // has at most 24 + 35 characters; every write is bounded all the same.
-  char line[96];
-  char* const end = line + sizeof line;
-  char* p = line;
-  const auto put = [&](char c) {
-    if (p != end) *p++ = c;
-  };
-  auto stamp = std::to_chars(p, end, seconds, std::chars_format::fixed, 6);
-  if (stamp.ec != std::errc{}) stamp = std::to_chars(p, end, seconds);  // absurdly large
-  p = stamp.ptr;
-  put(' ');
-  for (const char* k = kind; *k != '\0'; ++k) put(*k);
-  put(' ');
-  p = std::to_chars(p, end, port, 16).ptr;
-  put(' ');
-  p = std::to_chars(p, end, value, 16).ptr;
-  if (count > 1) {
-    put(' ');
-    put('x');
-    p = std::to_chars(p, end, count).ptr;
-  }
-  put('\n');
-  out_.write(line, p - line);
+  // Formatted on the stack: tracing must not allocate inside a paced sequence.
+  char line[kTraceLineMaxChars];
+  out_.write(line, static_cast<std::streamsize>(
+                       format_trace_line(line, seconds, kind, port, value, count)));
 }

@@ -116,22 +116,38 @@ std::unique_ptr<PortIo> give_back(bool drop) {
   return nullptr;
 }
 
-}  // namespace
-
-std::unique_ptr<PortIo> open_real_ports(std::string& error_message) {
+bool take_port_access(std::string& error_message) {
   for (const PortRange& range : kPortRanges) {
     if (ioperm(range.first, range.count, 1) != 0) {
       error_message = system_error((std::string("access to I/O ports ") + range.name).c_str()) +
                       " (run as root, under sudo, or with CAP_SYS_RAWIO)";
-      return give_back(true);
+      return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PortIo> open_port_access(std::string& error_message) {
+  if (take_port_access(error_message)) return std::make_unique<RealPorts>();
+  release_ports();
+  return nullptr;
+}
+
+std::unique_ptr<PortIo> open_real_ports(std::string& error_message) {
+  if (!take_port_access(error_message)) return give_back(true);
   if (!take_processor(error_message)) return give_back(true);
   if (!drop_privileges(error_message)) return give_back(false);
   return std::make_unique<RealPorts>();
 }
 
 #else
+
+std::unique_ptr<PortIo> open_port_access(std::string& error_message) {
+  error_message = "real I/O ports are available only in builds for x86 Linux";
+  return nullptr;
+}
 
 std::unique_ptr<PortIo> open_real_ports(std::string& error_message) {
   error_message = "real I/O ports are available only in builds for x86 Linux";

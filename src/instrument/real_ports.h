@@ -19,3 +19,7 @@
 // The real ports, or nullptr with error_message saying why (no permission, a scheduling or
 // memory-locking failure, or a build for another processor than x86).
 std::unique_ptr<PortIo> open_real_ports(std::string& error_message);
+// Access to the ports alone, kept by this process and inherited by what it forks: the
+// guardian's way to the card, which it keeps when the controller gives up root. Nothing
+// else of the set-up above is done.
+std::unique_ptr<PortIo> open_port_access(std::string& error_message);

@@ -22,9 +22,12 @@
 #include "instrument/sim/bench_config.h"
 #include "instrument/sim/bench_operator.h"
 #include "instrument/sim/edge_lateness_recorder.h"
+#include "instrument/sim/shared_card.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/guardian.h"
+#include "platform/guardian_trace.h"
 #include "platform/host_keyboard.h"
 #include "platform/host_options.h"
 #include "platform/key_queue.h"
@@ -39,6 +42,7 @@
 #include "platform/system_clock.h"
 #include "platform/terminal_front_end.h"
 #include "platform/window_front_end.h"
+#include "platform/zero_field_command.h"
 #include "runcontrol/run_sequence.h"
 
 namespace {
@@ -67,7 +71,19 @@ struct HostSetup {
   // and how long before an edge its waits spin.
   EdgeLatenessRecorder* pacer_recorder = nullptr;
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
+  // The simulated card and its time, in memory shared with the guardian.
+  SharedCard* shared_card = nullptr;
 };
+
+// A trace or screen log that can no longer be written stops the run at the end of the
+// sequence under way (once: the zeroing that follows goes on without the trace).
+std::function<void()> trace_check(const HostSetup& setup) {
+  return [&setup, reported = false]() mutable {
+    if (reported || !setup.trace.is_open() || setup.trace.good()) return;
+    reported = true;
+    throw std::runtime_error("writing the trace file " + setup.options.trace_path + " failed");
+  };
+}
 
 void whole_program(Context& ctx) {
   start_up(ctx);
@@ -81,20 +97,25 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   std::optional<TracingPorts> tracing;
   PortIo* ports = &instrument;
   if (setup.trace.is_open()) ports = &tracing.emplace(instrument, setup.trace, std::move(now_s));
-  StoppablePorts stoppable_ports(*ports);
+  StoppablePorts stoppable_ports(*ports, trace_check(setup));
   StoppableClock stoppable_clock(clock);
   std::optional<ScreenLogKeyboard> logging;
   Keyboard* keys = &keyboard;
-  if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
+  if (setup.screen_log.is_open())
+    keys = &logging.emplace(keyboard, screen, setup.screen_log, setup.options.screen_log_path);
   RunState state;
   Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
   return run_guarded(ctx, whole_program);
 }
 
+SimTime simulated_time(const SpeedSetting& speed) {
+  return speed.fast ? SimTime() : SimTime::realtime(speed.realtime_factor);
+}
+
 RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
-  SimTime time = setup.speed.fast ? SimTime() : SimTime::realtime(setup.speed.realtime_factor);
+  SimTime& time = setup.shared_card->time();
   time.set_spin_window_ns(setup.spin_window_ns);
-  SimulatedInstrument instrument(time, setup.bench, setup.seed);
+  SimulatedInstrument instrument(time, setup.shared_card->card(), setup.bench);
   instrument.set_edge_recorder(setup.pacer_recorder);
   BenchOperator bench_operator(instrument);
   SimClock clock(time);
@@ -154,6 +175,7 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
         options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
     setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
   }
+  if (options.zero_field) return true;
   const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
   DisplayProbe probe{false, stdin_tty, stdout_tty};
   if (!options.display) probe.window_available = init_window_video();
@@ -174,35 +196,9 @@ std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& scre
   return nullptr;
 }
 
-}  // namespace
-
-int run_host_program(int argc, char** argv) {
-  HostSetup setup;
-  try {
-    if (!prepare(setup, argc, argv)) return kStatusUsage;
-  } catch (const OptionError& e) {
-    report(e.message);
-    return kStatusUsage;
-  } catch (const KeyScriptError& e) {
-    report(e.message);
-    return kStatusUsage;
-  } catch (const FileError& e) {  // the bench file
-    report(e.message);
-    return kStatusUsage;
-  }
-  if (setup.options.help) {
-    std::cout << host_usage();
-    return 0;
-  }
-
-  std::optional<Font> font;
-  try {
-    font.emplace(Font::load(Font::default_path()));
-  } catch (const FileError& e) {
-    report(e.message);
-    return kStatusFailure;
-  }
-  Screen screen(*font);
+// The controller: the whole program, on its own thread beside the front-end.
+ControllerEnd run_controller(HostSetup& setup, const Font& font) {
+  Screen screen(font);
   KeyQueue live;
 
   // The program's thread waits for the front-end; in realtime simulation it is first put
@@ -234,7 +230,7 @@ int run_host_program(int argc, char** argv) {
     go.set_value(false);
     program_thread.join();
     report(e.what());
-    return kStatusFailure;
+    return {kStatusFailure, true};
   }
 
   install_stop_signal_handlers();
@@ -262,5 +258,88 @@ int run_host_program(int argc, char** argv) {
                             : "no keys left for the program; both field DACs were set to 0");
   else if (outcome.status != 0 && !outcome.message.empty())
     report(outcome.message);
-  return outcome.status;
+  return {outcome.status, outcome.dacs_at_zero};
+}
+
+// The guardian's own way to the card, made before the controller is forked: a
+// SimulatedInstrument over the shared card (its bench, vibrator and pick-up unused), or
+// the real ports; its clock; its trace.
+struct GuardianCard {
+  std::optional<SharedCard> shared;
+  std::optional<SimulatedInstrument> instrument;
+  std::unique_ptr<PortIo> real_ports;
+  std::optional<SimClock> sim_clock;
+  SystemClock system_clock;
+  std::optional<GuardianTrace> trace;
+  PortIo* ports = nullptr;
+  Clock* clock = nullptr;
+};
+
+// False (after a message) when the card cannot be reached.
+bool open_guardian_card(HostSetup& setup, GuardianCard& card) {
+  std::function<double()> now_s;
+  if (setup.options.instrument == InstrumentKind::sim) {
+    card.shared.emplace(setup.bench, setup.seed, simulated_time(setup.speed));
+    SimTime& time = card.shared->time();
+    card.ports = &card.instrument.emplace(time, card.shared->card(), setup.bench);
+    card.clock = &card.sim_clock.emplace(time);
+    now_s = [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; };
+    setup.shared_card = &*card.shared;
+  } else {
+    std::string error;
+    card.real_ports = open_port_access(error);
+    if (!card.real_ports) {
+      report("cannot reach the I/O card: " + error);
+      return false;
+    }
+    card.ports = card.real_ports.get();
+    card.clock = &card.system_clock;
+    now_s = [&card] { return card.system_clock.time_of_day_s(); };
+  }
+  if (!setup.options.trace_path.empty())
+    card.trace.emplace(*card.ports, setup.options.trace_path, std::move(now_s));
+  return true;
+}
+
+}  // namespace
+
+int run_host_program(int argc, char** argv) {
+  HostSetup setup;
+  try {
+    if (!prepare(setup, argc, argv)) return kStatusUsage;
+  } catch (const OptionError& e) {
+    report(e.message);
+    return kStatusUsage;
+  } catch (const KeyScriptError& e) {
+    report(e.message);
+    return kStatusUsage;
+  } catch (const FileError& e) {  // the bench file
+    report(e.message);
+    return kStatusUsage;
+  }
+  if (setup.options.help) {
+    std::cout << host_usage();
+    return 0;
+  }
+  if (setup.options.zero_field)
+    return run_zero_field_command(setup.options, setup.bench, setup.seed);
+
+  std::optional<Font> font;
+  try {
+    font.emplace(Font::load(Font::default_path()));
+  } catch (const FileError& e) {
+    report(e.message);
+    return kStatusFailure;
+  }
+  Screen guardian_screen(*font);
+  GuardianCard card;
+  try {
+    if (!open_guardian_card(setup, card)) return kStatusFailure;
+    Guardian guardian(*card.ports, card.trace ? &*card.trace : nullptr, *card.clock,
+                      guardian_screen);
+    return guardian.supervise([&] { return run_controller(setup, *font); });
+  } catch (const std::exception& e) {
+    report(e.what());
+    return kStatusFailure;
+  }
 }

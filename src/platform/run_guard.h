@@ -10,8 +10,9 @@
 struct Context;
 
 struct RunOutcome {
-  int status = 0;       // 0 "F", 1 file error or failure, 3 stopped from outside
-  std::string message;  // for the operator's console when the run failed
+  int status = 0;            // 0 "F", 1 file error or failure, 3 stopped from outside
+  std::string message;       // for the operator's console when the run failed
+  bool dacs_at_zero = true;  // false only when zeroing them failed: the guardian zeroes them
 };
 
 RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program);
