@@ -1,6 +1,7 @@
 #include "platform/guardian_trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,11 @@ GuardianTrace::GuardianTrace(PortIo& inner, const std::string& path, std::functi
       gzip_(ends_with_gz(path)),
       lines_(kLineBufferBytes),
       compressed_(gzip_ ? kCompressedBufferBytes : 0) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  // Read access too on a regular file, to see whether the controller was cut off in the
+  // middle of a line; never on a FIFO, where it would make the guardian a reader.
+  struct stat info {};
+  const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  fd_ = ::open(path.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_CLOEXEC);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
   if (gzip_ && deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits,
                             kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -102,8 +107,20 @@ bool GuardianTrace::finish() {
   return !failed_;
 }
 
+// A controller killed while writing leaves half a line: the guardian's lines start on a
+// line of their own.
+void GuardianTrace::end_cut_line() {
+  struct stat info {};
+  char last = '\n';
+  if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      ::pread(fd_, &last, 1, info.st_size - 1) == 1 && last != '\n')
+    write_all("\n", 1);
+}
+
 void GuardianTrace::drain(bool end_member) {
   if (!gzip_) {
+    if (!started_) end_cut_line();
+    started_ = true;
     write_all(lines_.data(), used_);
     used_ = 0;
     return;

@@ -38,6 +38,7 @@ class GuardianTrace : public PortIo {
   // Lines buffered so far to the file, through zlib for a gzip member.
   void drain(bool end_member);
   void write_all(const void* data, std::size_t bytes);
+  void end_cut_line();
 
   PortIo& inner_;
   std::function<double()> now_s_;
@@ -47,6 +48,7 @@ class GuardianTrace : public PortIo {
   std::vector<char> lines_;
   std::size_t used_ = 0;
   std::vector<unsigned char> compressed_;
+  bool started_ = false;
   bool member_ended_ = false;
   bool failed_ = false;
   // A run of identical reads of 0x61 is one line, as in the controller's trace.

@@ -14,7 +14,8 @@ enum class ItemEnd { comma, line_end, file_end, other };
 class ItemReader {
  public:
   explicit ItemReader(std::string contents);
-  // Reads the whole file; throws FileError with the platform's message when it cannot.
+  // Reads the whole file; throws FileError with the platform's message when it cannot, and
+  // "Not a regular file: <path>" for a FIFO or a device.
   static ItemReader open(const std::string& path);
 
   bool at_end() const;

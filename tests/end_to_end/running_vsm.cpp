@@ -108,8 +108,15 @@ VsmFolder::Outcome RunningVsm::finish() {
   return outcome_.value_or(VsmFolder::Outcome{});
 }
 
+pid_t RunningVsm::controller_pid() const {
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
+}
+
 long RunningVsm::peak_rss_kib() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream status("/proc/" + std::to_string(controller_pid()) + "/status");
   std::string key;
   while (status >> key) {
     if (key == "VmHWM:") {
@@ -125,7 +132,8 @@ long RunningVsm::peak_rss_kib() const {
 std::vector<std::string> RunningVsm::open_files() const {
   std::vector<std::string> files;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error)) {
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(controller_pid()) + "/fd", error)) {
     std::error_code gone;  // a descriptor may close while it is listed
     const fs::path target = fs::read_symlink(entry.path(), gone);
     if (!gone) files.push_back(target.string());

@@ -22,6 +22,8 @@ class RunningVsm {
   RunningVsm& operator=(const RunningVsm&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The controller that the guardian (pid()) forked; -1 while there is none.
+  pid_t controller_pid() const;
   // False once the child has ended (it is then reaped and its outcome kept).
   bool running();
   // Polls every few ms until ready() holds (true), or until the child ends or limit_s of
@@ -31,8 +33,8 @@ class RunningVsm {
   // Waits for the child to end.
   VsmFolder::Outcome finish();
 
-  // While it runs, from /proc: its peak resident memory (VmHWM, KiB; 0 when it cannot be
-  // read) and what each of its open file descriptors names.
+  // While it runs, from /proc: the controller's peak resident memory (VmHWM, KiB; 0 when
+  // it cannot be read) and what each of its open file descriptors names.
   long peak_rss_kib() const;
   std::vector<std::string> open_files() const;
 
