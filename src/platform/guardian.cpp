@@ -67,9 +67,9 @@ class LineWriter {
   char* start_;
 };
 
-void write_stderr(const char* text, std::size_t length) {
+void write_all(int fd, const char* text, std::size_t length) {
   while (length > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, text, length);
+    const ssize_t n = ::write(fd, text, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     text += n;
@@ -192,7 +192,7 @@ int Guardian::after_unclean_end(int wait_status, int status) {
   if (trace_ != nullptr) trace_->finish();
   restore_terminal();
   char line[256];
-  write_stderr(line, describe_unclean_end(line, sizeof line, wait_status, field_mt));
+  write_all(STDERR_FILENO, line, describe_unclean_end(line, sizeof line, wait_status, field_mt));
   return status;
 }
 
@@ -203,13 +203,5 @@ void Guardian::restore_terminal() {
     return;
   tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal_);
   tcflush(STDIN_FILENO, TCIFLUSH);
-  const char* leave = kLeaveAlternateScreen;
-  std::size_t length = std::strlen(leave);
-  while (length > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, leave, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    leave += n;
-    length -= static_cast<std::size_t>(n);
-  }
+  write_all(STDOUT_FILENO, kLeaveAlternateScreen, std::strlen(kLeaveAlternateScreen));
 }
