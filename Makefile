@@ -1,12 +1,20 @@
 # Plain entry points. `make run` builds and starts the program against the simulated
-# instrument in a working folder seeded from demo/; `make test` builds with
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole suite.
-.PHONY: all deps build run test bench format clean
+# instrument in a working folder seeded from demo/, at a demonstration speed; `make test`
+# builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the whole suite;
+# `make package` builds the Debian package vsm_<version>_<arch>.deb in the project's root.
+.PHONY: all deps build run test bench package screenshot format clean
 
+# console-setup-linux: the console font built into the program; help2man: the man pages.
 PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-            googletest libgtest-dev libgmock-dev libbenchmark-dev
+            help2man googletest libgtest-dev libgmock-dev libbenchmark-dev \
+            nlohmann-json3-dev
+# CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
+PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
+# The demo's calibration and one Sample take about 38 minutes at the instrument's own pace;
+# ten times faster they take about 4. SPEED=realtime for the instrument's pace.
+SPEED ?= 10
 
 all: build
 
@@ -17,15 +25,34 @@ build: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: build
+run:
+	@echo "make run: the demo session against the simulated instrument at --speed $(SPEED)" \
+	      "(10 = ten times the instrument's pace; make run SPEED=realtime for its own pace)"
+	@$(MAKE) --no-print-directory build
 	@mkdir -p $(RUN_DIR)
 	@for f in demo/*; do [ -e "$(RUN_DIR)/$$(basename $$f)" ] || cp "$$f" $(RUN_DIR)/; done
-	cd $(RUN_DIR) && ../build/release/vsm $(ARGS)
+	cd $(RUN_DIR) && ../build/release/vsm --speed $(SPEED) $(ARGS)
 
 test: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+
+package: build
+	@./tools/install-deps $(PACKAGE_TOOLS)
+	rm -f build/package/vsm_*.deb
+	cd build/release && cpack -B $(CURDIR)/build/package >/dev/null
+	cp build/package/vsm_*.deb .
+	@ls vsm_*.deb
+
+# docs/first-session.png, the README's picture: the demo's calibration and one Sample of the
+# soft ferrite, headless, as the screen stands at the end menu.
+screenshot: build
+	@rm -rf build/first-session && mkdir -p build/first-session && cp demo/* build/first-session/
+	@printf '\r\r\r\r\r\rteste\r\r\r\r\rFERRITA\r\r0.1\r\r' > build/first-session/keys.txt
+	@cd build/first-session && ../release/vsm --display headless --keys keys.txt \
+	    --screenshot ../../docs/first-session.png 2>/dev/null; test $$? -eq 3
+	@echo "docs/first-session.png"
 
 bench: build
 	./build/release/bench/vsm_bench

@@ -105,7 +105,7 @@ struct SimulatedSetup {
   BenchConfig bench;
   SimulatedInstrument instrument{time, bench, 1};
   SimClock clock{time, 36000, "01-01-2000"};
-  Font font = Font::load(Font::default_path());
+  const Font& font = Font::builtin();
   Screen screen{font};
   NoOperator keys;
   RunState run_state;

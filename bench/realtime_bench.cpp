@@ -216,10 +216,11 @@ Outcome run_setting(const Setting& setting, const Options& options, Screen& scre
   if (outcome.permitted.empty()) outcome.permitted = "-";
 
   KeyQueue keys;
+  const ProgressTitle no_progress;
   std::unique_ptr<WindowFrontEnd> window;
   if (with_window) {
     try {
-      window = std::make_unique<WindowFrontEnd>(screen, keys);
+      window = std::make_unique<WindowFrontEnd>(screen, keys, no_progress);
     } catch (const std::exception& e) {
       outcome.notes.push_back(std::string("no window: ") + e.what());
     }
@@ -281,7 +282,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Options& options = *parsed;
-  const Font font = Font::load(Font::default_path());
+  const Font& font = Font::builtin();
   Screen screen(font);
   screen.enter_graphics_mode();
   bool with_window = false;

@@ -37,7 +37,7 @@ struct SimulatedBench {
   }
   SimTime time;
   SimulatedInstrument sim{time, default_bench(), 1};
-  Font font = Font::load(Font::default_path());
+  const Font& font = Font::builtin();
   Screen screen{font};
   NoKeys keyboard;
   SimClock clock{time, 36000, "03-05-1996"};

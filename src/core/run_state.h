@@ -8,6 +8,7 @@
 
 #include "core/calibration_record.h"
 #include "core/point_table.h"
+#include "core/sample_journal.h"
 
 struct RunState {
   // Field readout.
@@ -20,6 +21,10 @@ struct RunState {
   float main_dac_linear = 18.3f;  // main-DAC counts per mT
   float main_dac_quadratic = 0;   // main-DAC counts per mT squared
   float main_dac_count = 0;       // main-DAC count of the current step
+  // What the DACs hold: the last words loaded and the side the polarity relay was last set to.
+  float main_dac_loaded = 0;  // magnitude, 0..21000
+  float main_polarity = 1;    // +1 or -1
+  float fine_dac_loaded = 0;  // 16-bit two's complement code
 
   // Moment readout.
   float moment_scale = 0.043f;  // uAm2 per unit of moment_raw x attenuation
@@ -73,10 +78,11 @@ struct RunState {
   std::string cycle_turn;   // "M", "Z"
 
   // Sample.
-  std::string sample_name;  // upper case
-  float sample_mass = 0;    // g
-  float aborted = 0;        // 1 when the current Sample was aborted
-  float pass_number = 0;    // 1, or 2 in the second pass of a series cycle and after an abort
+  std::string sample_name;        // upper case
+  float sample_mass = 0;          // g
+  std::string sample_mass_typed;  // the mass line exactly as the operator typed it
+  float aborted = 0;              // 1 when the current Sample was aborted
+  float pass_number = 0;          // 1, or 2 in the second pass of a series cycle and after an abort
 
   // Cycle position.
   float segment_number = 0;  // 1..5
@@ -93,6 +99,9 @@ struct RunState {
 
   // What the last calibration measured, for the measurement journal.
   CalibrationRecord calibration_record;
+  // The measurement journal: the current Sample's points and the session's description.
+  SampleJournal sample_journal;
+  JournalSession journal_session;
 
   std::string last_key;  // the last key read at a prompt, upper case
 };

@@ -30,13 +30,6 @@ std::string number_item(float value) {
   return number_text(round_decimals(value, 2));
 }
 
-// The count a table holds for a Segment, kept inside the table's rows.
-int stored_count(const PointTable& table, int segment) {
-  const float count = table.moment[segment][0];
-  if (!(count >= 1)) return 0;
-  return std::min(static_cast<int>(count), kMaxPoints);
-}
-
 void append_points(std::string& out, const char* tag, const PointTable& table) {
   for (int s = 1; s <= kStoredSegments; ++s) {
     for (int p = 1; p <= stored_count(table, s); ++p) {
@@ -95,6 +88,12 @@ struct AppendTarget {
   }
 };
 }  // namespace
+
+int stored_count(const PointTable& table, int segment) {
+  const float count = table.moment[segment][0];
+  if (!(count >= 1)) return 0;
+  return std::min(static_cast<int>(count), kMaxPoints);
+}
 
 std::string sample_record(const RunState& state, const std::string& record_date) {
   std::string out = quoted("AMO") + ',' + quoted(state.sample_name) + ',' +

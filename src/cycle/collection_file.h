@@ -3,7 +3,11 @@
 // "REM" and "HIS", CR LF line ends, code page 437.
 #include <string>
 
+struct PointTable;
 struct RunState;
+
+// The points of a Segment that a record holds: the table's count, within the table.
+int stored_count(const PointTable& table, int segment);
 
 // The whole record of the current Sample as the bytes to append; record_date is
 // "dd/mm/yyyy".

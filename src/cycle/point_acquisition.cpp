@@ -5,6 +5,7 @@
 
 #include "core/context.h"
 #include "cycle/holder_correction.h"
+#include "cycle/journal_points.h"
 #include "display/loop_plot.h"
 #include "display/prompt_line.h"
 #include "display/signal_plot.h"
@@ -56,8 +57,10 @@ void moment_point(Context& ctx, CurveKind kind, bool symmetrize) {
   const int point = static_cast<int>(s.point_index);
   PointTable& table = kind == CurveKind::hysteresis ? s.hysteresis_table : s.remanence_table;
 
+  const float attenuation_before = s.attenuation;
   measure_moment(ctx);
   scale_moment(s);
+  const float measured = s.point_moment;
   s.point_moment = correct_for_holder(s, kind, segment, point, s.point_moment);
   show_moment_row(ctx.screen, s.point_moment, s.point_moment_error);
   draw_signal_plot(ctx.screen, s.signal_samples, s.signal_mean, s.moment_magnitude,
@@ -66,6 +69,7 @@ void moment_point(Context& ctx, CurveKind kind, bool symmetrize) {
   store_pair(table.moment, table.moment_error, segment, point, s.point_moment, s.point_moment_error,
              symmetrize, partner_count);
   widen(table.moment[segment][point], s.moment_high, s.moment_low);
+  journal_moment(ctx, kind == CurveKind::remanence, attenuation_before, measured);
 }
 
 std::string upper_case(std::string key) {
@@ -100,6 +104,7 @@ bool measure_point(Context& ctx, float sign, bool want_hysteresis, bool want_rem
   show_status_labels(ctx.screen, {status_row::kField, status_row::kMoment});
   show_prompt(ctx.screen,
               "Aplicando campo H (aprox." + standard_number_text(sign * value) + " mT)...");
+  journal_step_started(s, sign * value);
   apply_step(ctx, sign, value);
   wait_field_stable(ctx);
   s.field_before = field_reading(s);
@@ -117,6 +122,7 @@ bool measure_point(Context& ctx, float sign, bool want_hysteresis, bool want_rem
   s.field_spread =
       static_cast<float>(std::fabs(static_cast<double>(s.field_before) - s.field_after) / 2);
   show_field_row(ctx.screen, s.field_mean, s.field_spread);
+  journal_fields_read(s);
 
   // The field columns of hysteresis_table are written at every point. In Segments 4 and 5
   // they fold onto the partner where Segment 2 or 3 measured one in this pass: within the

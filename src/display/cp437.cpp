@@ -1,6 +1,8 @@
 #include "display/cp437.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -62,4 +64,30 @@ constexpr std::array<char32_t, 256> kCp437ToUnicode = {
 
 char32_t cp437_to_unicode(std::uint8_t byte) {
   return kCp437ToUnicode[byte];
+}
+
+void append_utf8(std::string& out, char32_t ch) {
+  const auto continuation = [](char32_t bits) { return static_cast<char>(0x80 | (bits & 0x3F)); };
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += continuation(ch);
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += continuation(ch >> 6);
+    out += continuation(ch);
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += continuation(ch >> 12);
+    out += continuation(ch >> 6);
+    out += continuation(ch);
+  }
+}
+
+std::string cp437_to_utf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) append_utf8(out, cp437_to_unicode(static_cast<std::uint8_t>(c)));
+  return out;
 }

@@ -3,12 +3,14 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "core/program_exit.h"
+#include "display/builtin_font.h"
 #include "display/cp437.h"
 
 namespace {
@@ -37,24 +39,44 @@ using Bytes = std::vector<std::uint8_t>;
 }
 
 Bytes read_file(const std::string& path) {
-  // gzread passes a file that is not gzip-compressed through unchanged.
   errno = 0;
-  std::unique_ptr<gzFile_s, int (*)(gzFile)> file(gzopen(path.c_str(), "rb"), gzclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) fail(path, errno != 0 ? std::strerror(errno) : "cannot be opened");
   Bytes bytes;
   std::uint8_t chunk[16384];
-  for (;;) {
-    const int n = gzread(file.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      int code = 0;
-      const char* message = gzerror(file.get(), &code);
-      fail(path, std::string("cannot be read (") + message + ")");
-    }
-    if (n == 0) break;
+  std::size_t n = 0;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
     bytes.insert(bytes.end(), chunk, chunk + n);
     if (bytes.size() > kMaxFontBytes) fail(path, "is too large to be a console font");
   }
+  if (std::ferror(file.get()) != 0) fail(path, "cannot be read");
   return bytes;
+}
+
+// Console fonts ship gzip-compressed; a plain file passes through unchanged.
+Bytes gunzip_if_compressed(const std::string& name, Bytes bytes) {
+  if (bytes.size() < 2 || bytes[0] != 0x1F || bytes[1] != 0x8B) return bytes;
+  z_stream stream{};
+  constexpr int kGzipWindowBits = 16 + MAX_WBITS;
+  if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) fail(name, "cannot be decompressed");
+  const std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, inflateEnd);
+  stream.next_in = bytes.data();
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  Bytes out;
+  std::uint8_t chunk[16384];
+  int result = Z_OK;
+  while (result != Z_STREAM_END) {
+    stream.next_out = chunk;
+    stream.avail_out = sizeof chunk;
+    result = inflate(&stream, Z_NO_FLUSH);
+    // Input used up before the stream's end: no progress, or a chunk left part empty.
+    if (result == Z_BUF_ERROR || (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
+      fail(name, "is a truncated gzip file");
+    if (result != Z_OK && result != Z_STREAM_END) fail(name, "is a damaged gzip file");
+    out.insert(out.end(), chunk, chunk + (sizeof chunk - stream.avail_out));
+    if (out.size() > kMaxFontBytes) fail(name, "is too large to be a console font");
+  }
+  return out;
 }
 
 std::uint32_t read_u32(const Bytes& b, std::size_t at) {
@@ -177,7 +199,17 @@ PsfFont parse_psf2(const std::string& path, const Bytes& b) {
 }  // namespace
 
 Font Font::load(const std::string& path) {
-  const Bytes bytes = read_file(path);
+  return parse(read_file(path), path);
+}
+
+const Font& Font::builtin() {
+  static const Font font =
+      parse(Bytes(builtin_font_bytes, builtin_font_bytes + builtin_font_size), builtin_font_name);
+  return font;
+}
+
+Font Font::parse(std::vector<std::uint8_t> file_bytes, const std::string& path) {
+  const Bytes bytes = gunzip_if_compressed(path, std::move(file_bytes));
   PsfFont psf;
   if (bytes.size() >= 2 && std::memcmp(bytes.data(), kPsf1Magic, 2) == 0) {
     psf = parse_psf1(path, bytes);
@@ -202,11 +234,4 @@ Font Font::load(const std::string& path) {
     font.cp437_glyphs_[byte] = glyph != nullptr ? *glyph : *missing;
   }
   return font;
-}
-
-// Of the console-setup fonts, FullGreek-VGA16 holds the most of code page 437 (all but
-// 0x10, 0x11, 0x86, 0x8D, 0x8F and 0x95): every box-drawing and block character, the
-// plus-minus sign and the graphic characters of 0x01-0x1F.
-const char* Font::default_path() {
-  return "/usr/share/consolefonts/FullGreek-VGA16.psf.gz";
 }

@@ -94,6 +94,7 @@ void write_fine_dac(Context& ctx, float value) {
   start_pacer(ctx.ports, kDacPacerHz);
   shift_out_and_load(ctx.ports, code, kFineDacLoad);
   stop_pacer(ctx.ports);
+  ctx.state.fine_dac_loaded = static_cast<float>(code & 0xFFFFu);
 }
 
 void write_main_dac(Context& ctx, float value) {
@@ -111,6 +112,8 @@ void write_main_dac(Context& ctx, float value) {
   }
   shift_out_and_load(ports, code, kMainDacLoad);
   stop_pacer(ports);
+  ctx.state.main_dac_loaded = static_cast<float>(code);
+  if (clamped != 0) ctx.state.main_polarity = clamped > 0 ? 1.0f : -1.0f;
 }
 
 void zero_field(Context& ctx) {

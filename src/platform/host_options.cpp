@@ -64,6 +64,11 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
+    if (name == "--version") {
+      if (value) fail("--version takes no value");
+      options.version = true;
+      continue;
+    }
     if (name == "--zero-field") {
       if (value) fail("--zero-field takes no value");
       options.zero_field = true;
@@ -141,18 +146,20 @@ directory and writes the Collection files there.
                        run FACTOR times as fast (default: realtime, fast when headless)
   --bench FILE         the samples on the simulated bench (default: the built-in bench)
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
-  --trace FILE         write every port access with its time (FILE.gz: gzip)
+  --trace FILE         write every port access with its time
   --zero-field         only load 0 into the fine and the main DAC, read the field and
                        print it (after a power failure, or when vsm itself was killed)
   --help               show this text
+  --version            show the program's version and the git revision it was built from
 
 vsm runs the program in a controller process that it watches: however the controller
 ends (a crash, kill -9, the out-of-memory killer), both field DACs are set to 0.
 
 Exit status: 0 after "F" (or --zero-field done), 1 after a file error or other failure,
-2 for a bad command line or key file, 3 when stopped from outside (window closed,
-Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal that killed the controller, keys run out
-headless), 4 when the controller crashed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or
-an exit it did not announce); after 3 and 4 both field DACs are at 0.
+2 for a bad command line or key file (or no display, terminal or key file to run with),
+3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
+that killed the controller, keys run out headless), 4 when the controller crashed
+(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not announce); after 3 and 4
+both field DACs are at 0.
 )";
 }

@@ -28,6 +28,7 @@ struct HostOptions {
   std::optional<std::uint64_t> seed;  // none: the bench file's seed, else 1
   std::string trace_path;
   bool help = false;
+  bool version = false;
   bool zero_field = false;  // --zero-field: zero both DACs, read the field, end
 };
 

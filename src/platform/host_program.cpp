@@ -13,6 +13,7 @@
 
 #include "core/context.h"
 #include "core/program_exit.h"
+#include "core/program_version.h"
 #include "core/run_state.h"
 #include "display/font.h"
 #include "display/png_writer.h"
@@ -30,12 +31,15 @@
 #include "platform/guardian_trace.h"
 #include "platform/host_keyboard.h"
 #include "platform/host_options.h"
+#include "platform/journal_instrument.h"
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
+#include "platform/start_notes.h"
 #include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"
 #include "platform/stoppable_ports.h"
@@ -65,12 +69,17 @@ struct HostSetup {
   std::vector<ScriptKey> keys;
   BenchConfig bench;
   std::uint64_t seed = kDefaultSeed;
+  InstrumentDescription instrument;  // for the measurement journal
+  // Journal writes that failed during the run (it went on): for the console at its end.
+  std::vector<std::string> journal_failures;
   std::ofstream trace;       // open when tracing
   std::ofstream screen_log;  // open when logging
   // Realtime simulation: where the simulator records how late the pacer's edges are seen,
   // and how long before an edge its waits spin.
   EdgeLatenessRecorder* pacer_recorder = nullptr;
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
+  ProgressTitle progress;           // the run's progress line, for the front-end's title
+  bool progress_to_stderr = false;  // headless with stderr a terminal
   // The simulated card and its time, in memory shared with the guardian.
   SharedCard* shared_card = nullptr;
 };
@@ -104,8 +113,16 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   if (setup.screen_log.is_open())
     keys = &logging.emplace(keyboard, screen, setup.screen_log, setup.options.screen_log_path);
   RunState state;
-  Context ctx{state, stoppable_ports, screen, *keys, stoppable_clock};
-  return run_guarded(ctx, whole_program);
+  state.journal_session.instrument = setup.instrument;
+  const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
+  ProgressWatch progress(state, screen, clock, time_factor,
+                         progress_publisher(setup.progress, setup.progress_to_stderr));
+  ProgressKeyboard progress_keys(*keys, progress);
+  ProgressClock progress_clock(stoppable_clock, progress);
+  Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
+  const RunOutcome outcome = run_guarded(ctx, whole_program);
+  setup.journal_failures = state.journal_session.failures;
+  return outcome;
 }
 
 SimTime simulated_time(const SpeedSetting& speed) {
@@ -152,7 +169,7 @@ RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) 
   } catch (const std::exception& e) {
     return {kStatusFailure, e.what()};
   } catch (const FileError& e) {
-    return {kStatusFailure, e.message};
+    return {kStatusFailure, named_file_error(e)};
   }
 }
 
@@ -168,11 +185,14 @@ bool open_output(std::ofstream& out, const std::string& path, const char* what) 
 bool prepare(HostSetup& setup, int argc, char** argv) {
   setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   const HostOptions& options = setup.options;
-  if (options.help) return true;
+  if (options.help || options.version) return true;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
+  std::string bench_text;  // what the simulated bench was read from
   if (options.instrument == InstrumentKind::sim) {
-    setup.bench =
-        options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
+    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
+                                            : read_bench_text(options.bench_path);
+    setup.bench = options.bench_path.empty() ? default_bench()
+                                             : parse_bench_text(bench_text, options.bench_path);
     setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
   }
   if (options.zero_field) return true;
@@ -184,21 +204,33 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
     report("--display terminal needs a terminal on stdin and stdout");
     return false;
   }
+  if (!options.display && setup.display == DisplayMode::headless && options.keys_path.empty()) {
+    report(no_display_message());
+    return false;
+  }
   setup.speed = choose_speed(options, setup.display);
+  if (options.instrument == InstrumentKind::sim && setup.display != DisplayMode::headless)
+    if (const auto note = speed_note(setup.speed)) report(*note);
+  setup.progress_to_stderr = setup.display == DisplayMode::headless && isatty(STDERR_FILENO) != 0;
+  if (options.instrument == InstrumentKind::sim)
+    setup.instrument =
+        simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
   return open_output(setup.trace, options.trace_path, "trace file") &&
          open_output(setup.screen_log, options.screen_log_path, "screen log");
 }
 
-std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen,
-                                         KeyQueue& live) {
-  if (display == DisplayMode::window) return std::make_unique<WindowFrontEnd>(screen, live);
-  if (display == DisplayMode::terminal) return std::make_unique<TerminalFrontEnd>(screen, live);
+std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen, KeyQueue& live,
+                                         const ProgressTitle& progress) {
+  if (display == DisplayMode::window)
+    return std::make_unique<WindowFrontEnd>(screen, live, progress);
+  if (display == DisplayMode::terminal)
+    return std::make_unique<TerminalFrontEnd>(screen, live, progress);
   return nullptr;
 }
 
 // The controller: the whole program, on its own thread beside the front-end.
-ControllerEnd run_controller(HostSetup& setup, const Font& font) {
-  Screen screen(font);
+ControllerEnd run_controller(HostSetup& setup) {
+  Screen screen(Font::builtin());
   KeyQueue live;
 
   // The program's thread waits for the front-end; in realtime simulation it is first put
@@ -225,7 +257,7 @@ ControllerEnd run_controller(HostSetup& setup, const Font& font) {
   }
   std::unique_ptr<FrontEnd> front_end;
   try {
-    front_end = open_front_end(setup.display, screen, live);
+    front_end = open_front_end(setup.display, screen, live, setup.progress);
   } catch (const std::exception& e) {
     go.set_value(false);
     program_thread.join();
@@ -245,7 +277,7 @@ ControllerEnd run_controller(HostSetup& setup, const Font& font) {
     try {
       write_png(screen, setup.options.screenshot_path);
     } catch (const FileError& e) {
-      report(e.message);
+      report(named_file_error(e));
       if (outcome.status == 0) outcome.status = kStatusFailure;
     }
   }
@@ -253,6 +285,9 @@ ControllerEnd run_controller(HostSetup& setup, const Font& font) {
     report("writing the trace file failed");
     if (outcome.status == 0) outcome.status = kStatusFailure;
   }
+  // A journal that lost Samples is a failure of the run, though their records are stored.
+  for (const std::string& failure : setup.journal_failures) report(failure);
+  if (!setup.journal_failures.empty() && outcome.status == 0) outcome.status = kStatusFailure;
   if (outcome.status == kStatusStopped)
     report(stop_requested() ? "stopped; both field DACs were set to 0"
                             : "no keys left for the program; both field DACs were set to 0");
@@ -314,30 +349,27 @@ int run_host_program(int argc, char** argv) {
     report(e.message);
     return kStatusUsage;
   } catch (const FileError& e) {  // the bench file
-    report(e.message);
+    report(named_file_error(e));
     return kStatusUsage;
   }
   if (setup.options.help) {
     std::cout << host_usage();
     return 0;
   }
+  if (setup.options.version) {
+    std::cout << program_version_text("vsm") << '\n';
+    return 0;
+  }
   if (setup.options.zero_field)
     return run_zero_field_command(setup.options, setup.bench, setup.seed);
 
-  std::optional<Font> font;
-  try {
-    font.emplace(Font::load(Font::default_path()));
-  } catch (const FileError& e) {
-    report(e.message);
-    return kStatusFailure;
-  }
-  Screen guardian_screen(*font);
+  Screen guardian_screen(Font::builtin());
   GuardianCard card;
   try {
     if (!open_guardian_card(setup, card)) return kStatusFailure;
     Guardian guardian(*card.ports, card.trace ? &*card.trace : nullptr, *card.clock,
                       guardian_screen);
-    return guardian.supervise([&] { return run_controller(setup, *font); });
+    return guardian.supervise([&] { return run_controller(setup); });
   } catch (const std::exception& e) {
     report(e.what());
     return kStatusFailure;

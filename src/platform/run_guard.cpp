@@ -37,7 +37,7 @@ void zero_field_dacs(Context& ctx) {
 
 RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program) {
   RunOutcome outcome;
-  bool file_error = false;
+  std::string screen_message;  // a file error's message as the screen shows it
   try {
     program(ctx);
     return outcome;
@@ -45,8 +45,8 @@ RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& progra
     if (e.status == 0) return outcome;
     outcome.status = e.status;
   } catch (const FileError& e) {
-    outcome = {1, e.message};
-    file_error = true;
+    outcome = {1, named_file_error(e)};
+    screen_message = e.message;
   } catch (const std::exception& e) {
     outcome = {1, e.what()};
   }
@@ -58,6 +58,6 @@ RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& progra
                 "zeroing the field DACs failed: " + e.what(),
             false};
   }
-  if (file_error) report_file_error(ctx, outcome.message);
+  if (!screen_message.empty()) report_file_error(ctx, screen_message);
   return outcome;
 }

@@ -29,8 +29,9 @@ std::string move_to(int row, int column) {
 
 }  // namespace
 
-TerminalFrontEnd::TerminalFrontEnd(const Screen& screen, KeyQueue& keys)
-    : screen_(screen), keys_(keys) {
+TerminalFrontEnd::TerminalFrontEnd(const Screen& screen, KeyQueue& keys,
+                                   const ProgressTitle& progress)
+    : screen_(screen), keys_(keys), progress_(progress) {
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0)
     throw std::runtime_error("the terminal display needs a terminal on stdin and stdout");
   if (tcgetattr(STDIN_FILENO, &saved_) != 0)
@@ -59,6 +60,8 @@ void TerminalFrontEnd::run(const std::atomic<bool>& program_done) {
     read_keys();
     if (Clock::now() >= next_redraw) {
       redraw();
+      if (std::string text; progress_.changed_since(progress_seen_, text))
+        write_out("\x1b]2;VSM - " + text + "\x07");
       next_redraw = Clock::now() + kRedrawInterval;
     }
   }

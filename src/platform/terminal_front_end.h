@@ -11,13 +11,15 @@
 #include "display/screen.h"
 #include "platform/front_end.h"
 #include "platform/key_queue.h"
+#include "platform/progress_title.h"
 #include "platform/terminal_keys.h"
 
 class TerminalFrontEnd : public FrontEnd {
  public:
   // Takes over the terminal on stdin/stdout; throws std::runtime_error when they are not
-  // a terminal.
-  TerminalFrontEnd(const Screen& screen, KeyQueue& keys);
+  // a terminal. The terminal's title shows the run's progress, and its own title is back
+  // when the front-end goes.
+  TerminalFrontEnd(const Screen& screen, KeyQueue& keys, const ProgressTitle& progress);
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
@@ -31,6 +33,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   const Screen& screen_;
   KeyQueue& keys_;
+  const ProgressTitle& progress_;
+  std::uint64_t progress_seen_ = 0;
   TerminalKeyDecoder decoder_;
   std::chrono::steady_clock::time_point last_input_{};  // when the last bytes came
   termios saved_{};

@@ -3,13 +3,9 @@
 // the character set of terminals, logs and the window's text input.
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
+
+#include "display/cp437.h"
 
 // The byte for a character typed by the operator; none for a character code page 437 lacks
 // or for a control character.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
-
-void append_utf8(std::string& out, char32_t ch);
-// Each byte as the character it shows on screen (0x00 as a blank).
-std::string cp437_to_utf8(std::string_view cp437);

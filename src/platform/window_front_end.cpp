@@ -154,8 +154,8 @@ std::vector<std::string> keys_for_text(const char* utf8) {
   return keys;
 }
 
-WindowFrontEnd::WindowFrontEnd(const Screen& screen, KeyQueue& keys)
-    : screen_(screen), keys_(keys), argb_(Screen::kWidth * Screen::kHeight) {
+WindowFrontEnd::WindowFrontEnd(const Screen& screen, KeyQueue& keys, const ProgressTitle& progress)
+    : screen_(screen), keys_(keys), progress_(progress), argb_(Screen::kWidth * Screen::kHeight) {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !init_video())
     throw sdl_failure("cannot open the window");
   const int scale = initial_scale();
@@ -192,6 +192,8 @@ void WindowFrontEnd::run(const std::atomic<bool>& program_done) {
       handle(event);
       while (SDL_PollEvent(&event) != 0) handle(event);
     }
+    if (std::string text; progress_.changed_since(progress_seen_, text))
+      SDL_SetWindowTitle(window_, ("VSM - " + text).c_str());
     if (!closed_ && Clock::now() >= next_frame &&
         (needs_present_ || screen_.version() != shown_version_)) {
       present();

@@ -11,6 +11,7 @@
 #include "display/screen.h"
 #include "platform/front_end.h"
 #include "platform/key_queue.h"
+#include "platform/progress_title.h"
 
 // SDL's video must be initialised on the main thread; true when it could be (a display
 // answered). Leaves it initialised for the window.
@@ -27,8 +28,9 @@ std::vector<std::string> keys_for_text(const char* utf8);
 
 class WindowFrontEnd : public FrontEnd {
  public:
-  // Throws std::runtime_error when the window cannot be opened.
-  WindowFrontEnd(const Screen& screen, KeyQueue& keys);
+  // Throws std::runtime_error when the window cannot be opened. The window's title shows
+  // the run's progress.
+  WindowFrontEnd(const Screen& screen, KeyQueue& keys, const ProgressTitle& progress);
   ~WindowFrontEnd() override;
   WindowFrontEnd(const WindowFrontEnd&) = delete;
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -41,6 +43,8 @@ class WindowFrontEnd : public FrontEnd {
 
   const Screen& screen_;
   KeyQueue& keys_;
+  const ProgressTitle& progress_;
+  std::uint64_t progress_seen_ = 0;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "core/context.h"
-#include "core/program_exit.h"
 #include "core/run_state.h"
 #include "display/font.h"
 #include "display/screen.h"
@@ -50,13 +49,7 @@ int zero_over(PortIo& card, Clock& clock, const HostOptions& options,
     if (!trace_file) return fail("cannot create the trace file " + options.trace_path);
     ports = &tracing.emplace(card, trace_file, std::move(now_s));
   }
-  std::optional<Font> font;
-  try {
-    font.emplace(Font::load(Font::default_path()));
-  } catch (const FileError& e) {
-    return fail(e.message);
-  }
-  Screen screen(*font);
+  Screen screen(Font::builtin());
   HostKeyboard no_keys({}, nullptr);
   RunState state;
   Context ctx{state, *ports, screen, no_keys, clock};

@@ -55,8 +55,8 @@ std::string take_until(const std::string& text, std::size_t& at, Stop stop) {
   return text.substr(start, at - start);
 }
 
-FileError past_end() {
-  return FileError{"Input past end of file"};
+FileError past_end(const std::string& path) {
+  return FileError{"Input past end of file", path};
 }
 
 // A FIFO or a device (/dev/zero) is refused: opening a FIFO would wait for a writer where
@@ -68,7 +68,7 @@ std::string read_whole_file(const std::string& path) {
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw FileError{"Not a regular file: " + path};
+    throw FileError{"Not a regular file", path};
   }
   std::string contents;
   char buffer[65536];
@@ -94,7 +94,9 @@ ItemReader::ItemReader(std::string contents) : contents_(std::move(contents)) {
 }
 
 ItemReader ItemReader::open(const std::string& path) {
-  return ItemReader(read_whole_file(path));
+  ItemReader reader(read_whole_file(path));
+  reader.path_ = path;
+  return reader;
 }
 
 bool ItemReader::at_end() const {
@@ -111,7 +113,7 @@ float ItemReader::read_number() {
 
 // A number item is read as a text item when it is quoted; otherwise a blank ends it too.
 std::string ItemReader::read_item(bool number) {
-  if (at_end()) throw past_end();
+  if (at_end()) throw past_end(path_);
   skip_blanks(contents_, position_);
   std::string item;
   if (!at_end() && contents_[position_] == kQuote) {
@@ -131,7 +133,7 @@ std::string ItemReader::read_item(bool number) {
 }
 
 std::string ItemReader::read_rest_of_line() {
-  if (at_end()) throw past_end();
+  if (at_end()) throw past_end(path_);
   std::string rest = take_until(contents_, position_, is_line_end);
   position_ += line_end_length(contents_, position_);
   return rest;

@@ -15,7 +15,7 @@ class ItemReader {
  public:
   explicit ItemReader(std::string contents);
   // Reads the whole file; throws FileError with the platform's message when it cannot, and
-  // "Not a regular file: <path>" for a FIFO or a device.
+  // "Not a regular file" for a FIFO or a device. The errors of reading it then name the file.
   static ItemReader open(const std::string& path);
 
   bool at_end() const;
@@ -36,6 +36,7 @@ class ItemReader {
   std::string read_item(bool number);
 
   std::string contents_;
+  std::string path_;  // empty for contents not read from a file
   std::size_t position_ = 0;
   std::string last_item_text_;
   ItemEnd last_item_end_ = ItemEnd::line_end;

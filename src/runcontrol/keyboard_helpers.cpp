@@ -103,7 +103,7 @@ std::string input_line(Context& ctx, std::string_view prompt) {
 
 // A refused answer leaves "Redo from start" alone on the PromptLine; the operator's next
 // key brings the question back and begins the new answer.
-float input_number(Context& ctx, std::string_view prompt) {
+float input_number(Context& ctx, std::string_view prompt, std::string* typed) {
   std::string answer = input_line(ctx, prompt);
   float value = 0;
   while (!parse_number(answer, value)) {
@@ -113,5 +113,6 @@ float input_number(Context& ctx, std::string_view prompt) {
     write_question(ctx, prompt);
     answer = edit_line(ctx, std::move(first_key));
   }
+  if (typed) *typed = answer;
   return value;
 }

@@ -15,5 +15,6 @@ std::string read_key(Context& ctx);
 std::string read_choice(Context& ctx, std::string_view letters, char default_letter);
 // Writes the prompt and "? " at the cursor and reads a line; leading blanks dropped.
 std::string input_line(Context& ctx, std::string_view prompt);
-// As input_line, for a number; a non-number is refused with "Redo from start".
-float input_number(Context& ctx, std::string_view prompt);
+// As input_line, for a number; a non-number is refused with "Redo from start". typed, when
+// given, receives the line that was taken.
+float input_number(Context& ctx, std::string_view prompt, std::string* typed = nullptr);

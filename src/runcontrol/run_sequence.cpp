@@ -6,6 +6,7 @@
 #include "calibration/calibrate.h"
 #include "core/context.h"
 #include "cycle/cycle_engine.h"
+#include "cycle/journal_points.h"
 #include "display/graph_frames.h"
 #include "display/prompt_line.h"
 #include "display/status_panel.h"
@@ -13,6 +14,7 @@
 #include "instrument/field_output.h"
 #include "instrument/pacer.h"
 #include "runcontrol/collection_dialogue.h"
+#include "runcontrol/journal_storage.h"
 #include "runcontrol/keyboard_helpers.h"
 #include "runcontrol/sample_dialogue.h"
 #include "runcontrol/sample_storage.h"
@@ -62,6 +64,7 @@ bool reinitialise(Context& ctx) {
   wait_any_key(ctx);
 
   calibrate(ctx);
+  begin_journal_session(ctx);
   return true;
 }
 
@@ -72,7 +75,8 @@ void configure(Context& ctx) {
   configure_collection(ctx);
 }
 
-// One Sample from its entry to its record; an aborted Sample is not stored.
+// One Sample from its entry to its record and its journal line; an aborted Sample has only
+// the journal line.
 void next_sample(Context& ctx) {
   using namespace status_row;
   RunState& state = ctx.state;
@@ -81,11 +85,14 @@ void next_sample(Context& ctx) {
   show_attenuation_row(ctx.screen, state.attenuation);
 
   enter_sample(ctx);
+  start_sample_journal(ctx);
   if (state.aborted == 0)
     run_sample_cycle(ctx);
   else
     zero_both_dacs(ctx);  // abandoned at [Medid. 4/4], before the cycle
+  end_sample_journal(ctx);
   if (state.aborted == 0) save_sample(ctx);
+  store_sample_journal(ctx);
 }
 
 // Returns "P", "C", "R" or "F".

@@ -27,9 +27,10 @@ bool holder_fits(const RunState& state) {
   return hysteresis_steps == n && remanence_steps == n;
 }
 
+// The line typed is kept for the journal, which records the mass as the operator gave it.
 float ask_mass(Context& ctx, const char* question) {
   clear_prompt_line(ctx.screen);
-  return input_number(ctx, question);
+  return input_number(ctx, question, &ctx.state.sample_mass_typed);
 }
 }  // namespace
 

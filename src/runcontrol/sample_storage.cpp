@@ -63,6 +63,8 @@ void save_sample(Context& ctx) {
                 fitted("Gravando amostra: " + state.sample_name + " no arquivo: " + file));
     try {
       append_record(file, record);
+      state.sample_journal.collection_file = file;
+      state.sample_journal.collection_first_line = record.substr(0, record.find("\r\n"));
       break;
     } catch (const FileError& error) {
       try {

@@ -1,9 +1,7 @@
 #include "cycle/collection_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 
 #include "core/program_exit.h"
 #include "core/run_state.h"
+#include "support/file_size_limit.h"
 #include "support/worked_example.h"
 
 namespace {
@@ -139,22 +138,6 @@ TEST_F(AppendRecordTest, AFullDiskIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   EXPECT_EQ(error_of("/dev/full", "R\r\n"), "Disk full");
 }
-
-// A file size limit makes the write stop part-way, as a full disk does.
-struct FileSizeLimit {
-  rlimit saved{};
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limit = saved;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-};
 
 TEST_F(AppendRecordTest, AFailedWriteLeavesTheFileAsItWas) {
   const std::string former = kWorkedExample + "\x1a\x1a\x1a";

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/program_exit.h"
+#include "display/builtin_font.h"
 #include "support/test_screen.h"
 
 namespace {
@@ -42,6 +45,17 @@ class FontFileTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no FileError for " << path;
     return "";
+  }
+
+  // The file gzip-compressed, as console-setup ships its fonts.
+  std::string write_gzip(const std::string& name, const Bytes& bytes) {
+    const fs::path path = dir_ / name;
+    gzFile file = gzopen(path.c_str(), "wb");
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size())),
+              static_cast<int>(bytes.size()));
+    gzclose(file);
+    return path.string();
   }
 
   fs::path dir_;
@@ -93,6 +107,24 @@ TEST(DefaultFont, ShowsThePlusMinusSignAndTheBoxDrawingCharacters) {
   EXPECT_EQ(font.glyph(0x00), blank);
 }
 
+// The font is built into the program; the build took it from this file.
+TEST(DefaultFont, IsTheFileTheBuildEmbedded) {
+  if (!fs::exists(builtin_font_name)) GTEST_SKIP() << builtin_font_name << " is not installed";
+  const Font file_font = Font::load(builtin_font_name);
+  for (int byte = 0; byte < 256; ++byte)
+    EXPECT_EQ(Font::builtin().glyph(static_cast<std::uint8_t>(byte)),
+              file_font.glyph(static_cast<std::uint8_t>(byte)))
+        << byte;
+}
+
+TEST_F(FontFileTest, ReadsAGzipCompressedFontAsThePlainOne) {
+  const Bytes plain = psf2_font({{'?'}, {0xC2, 0xB1}, {'A'}});
+  const Font font = Font::load(write_gzip("font.psf.gz", plain));
+  EXPECT_EQ(font.glyph(0xF1), filled(2));
+  EXPECT_EQ(font.glyph('A'), filled(3));
+  EXPECT_EQ(font.glyph('B'), filled(1));
+}
+
 TEST_F(FontFileTest, MapsCodePage437ThroughTheUnicodeTableOfAPlainPsf2File) {
   const std::string path =
       write("font.psf", psf2_font({
@@ -123,6 +155,10 @@ TEST_F(FontFileTest, RefusesFilesThatAreNotAnEightBySixteenFontWithAUnicodeTable
   psf1_without_table.resize(4 + 256 * 16);
   Bytes truncated = psf2_font({{'?'}, {'A'}});
   truncated.resize(truncated.size() - 20);
+  std::ifstream gzip_file(write_gzip("whole.psf.gz", psf2_font({{'?'}, {'A'}})), std::ios::binary);
+  Bytes cut_gzip((std::istreambuf_iterator<char>(gzip_file)), std::istreambuf_iterator<char>());
+  cut_gzip.resize(cut_gzip.size() / 2);
+  const Bytes damaged_gzip = {0x1F, 0x8B, 0x07, 0, 0, 0, 0, 0, 0, 3, 1, 2, 3};  // method 7
 
   struct Case {
     std::string name;
@@ -136,6 +172,8 @@ TEST_F(FontFileTest, RefusesFilesThatAreNotAnEightBySixteenFontWithAUnicodeTable
       {"psf2 8x14", write("small.psf", psf2_font({{'?'}}, 8, 14)), "8 x 16"},
       {"no table", write("notable.psf", psf1_without_table), "no Unicode table"},
       {"truncated", write("short.psf", truncated), "truncated"},
+      {"gzip cut short", write("cut.psf.gz", cut_gzip), "truncated gzip"},
+      {"gzip damaged", write("bad.psf.gz", damaged_gzip), "damaged gzip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

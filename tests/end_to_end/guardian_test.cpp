@@ -212,7 +212,7 @@ TEST(NotRegularFiles, AHolderFileThatIsAFifoIsRefused) {
   keys.sample("FERRITA", 1, ".1");
   const VsmFolder::Outcome outcome = folder.run_with_keys(keys.text());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(folder.stderr_text().find("Not a regular file: PORTAS.VSM"), std::string::npos)
+  EXPECT_NE(folder.stderr_text().find("PORTAS.VSM: Not a regular file"), std::string::npos)
       << folder.stderr_text();
 }
 

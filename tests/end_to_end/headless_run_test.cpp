@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "end_to_end/headless_session.h"
+#include "end_to_end/session_keys.h"
 
 namespace fs = std::filesystem;
 
@@ -97,7 +98,22 @@ TEST_F(HeadlessRun, AFileErrorIsShownThenTheRunEndsWithStatusOne) {
   const std::vector<std::pair<unsigned, unsigned>> restart_and_exit = {
       {0x13, 0}, {0x43, 0}, {0x13, 0}, {0x43, 0}};
   EXPECT_EQ(loads, restart_and_exit);
-  EXPECT_NE(stderr_text().find("File not found"), std::string::npos);
+  EXPECT_NE(stderr_text().find("vsm: VSM.INI: File not found\n"), std::string::npos)
+      << stderr_text();
+}
+
+TEST_F(HeadlessRun, StderrNamesTheHolderFileThatIsMissing) {
+  write_file(dir_ / "VSM.INI",
+             "SEQ.ETAPAS,0,10\r\nMASS.CALIBRADOR,.1\r\nARQ.PORTA-AMOSTRAS,"
+             "NENHUM.VSM\r\n");
+  const std::string keys =
+      SessionKeys().start_and_calibrate().configure("teste", 'H', 'P').sample("X", 3, "0.1").text();
+  EXPECT_EQ(run_with_keys(keys), 1);
+  const auto prompts = prompt_rows(read_file(dir_ / "screen.txt"));
+  ASSERT_FALSE(prompts.empty());
+  EXPECT_TRUE(prompts.back().starts_with("File not found. Hit any key")) << prompts.back();
+  EXPECT_NE(stderr_text().find("vsm: NENHUM.VSM: File not found\n"), std::string::npos)
+      << stderr_text();
 }
 
 TEST_F(HeadlessRun, ABadCommandLineOrKeyFileIsRefusedBeforeAnyPortAccess) {

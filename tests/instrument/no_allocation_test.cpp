@@ -14,6 +14,12 @@
 #include "instrument/port_trace.h"
 #include "support/test_context.h"
 
+// The replaced operators below pair malloc with free, as they must; GCC 12 at -Os inlines
+// them into their callers and takes that free for one of a pointer from new.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 namespace {
 bool counting = false;
 int allocations_while_masked = 0;

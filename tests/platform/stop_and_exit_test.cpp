@@ -140,10 +140,11 @@ TEST_F(StopTest, EveryEndButFZeroesBothDacs) {
 TEST_F(StopTest, AFileErrorIsShownAndWaitsForAKeyAfterTheDacsAreZero) {
   TestContext t;
   t.keyboard.type("x");
-  const RunOutcome outcome =
-      run_guarded(t.ctx, [](Context&) { throw FileError{"File not found"}; });
+  const RunOutcome outcome = run_guarded(t.ctx, [](Context&) {
+    throw FileError{"File not found", "VSM.INI"};
+  });
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.message, "File not found");
+  EXPECT_EQ(outcome.message, "VSM.INI: File not found");  // for stderr
   EXPECT_EQ(dac_loads(t.ports).size(), 2u);
   EXPECT_EQ(t.test_screen.screen.row_text(30),
             "File not found. Hit any key to return to system" + std::string(33, ' '));

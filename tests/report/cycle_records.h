@@ -4,15 +4,16 @@
 // virgin curve Ms tanh(H / w), and remanence curves that cross 0 at -Hcr.
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/run_state.h"
 #include "cycle/collection_file.h"
 
 struct CycleShape {
-  std::string kind = "A";      // "R", "H", "A"
-  bool start_at_hmax = false;  // cycle_start "M"
-  int segment3_points = 0;     // after a turn at M = 0; 0 for all N - 1
+  std::string_view kind = "A";  // "R", "H", "A"
+  bool start_at_hmax = false;   // cycle_start "M"
+  int segment3_points = 0;      // after a turn at M = 0; 0 for all N - 1
 };
 
 struct TrueLoop {

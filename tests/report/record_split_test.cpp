@@ -71,7 +71,7 @@ TEST(RecordSplit, OurOwnRecordsOfEveryShape) {
       {{"R", true, 4}, {0, 1, 4}, {0, 0, 0}},
   };
   for (const Case& c : cases) {
-    const std::string label = c.shape.kind + (c.shape.start_at_hmax ? " M " : " Z ") +
+    const std::string label = std::string(c.shape.kind) + (c.shape.start_at_hmax ? " M " : " Z ") +
                               std::to_string(c.shape.segment3_points);
     const std::string record = cycle_record(steps, c.shape);
     for (const std::optional<int> n : {std::optional<int>(8), std::optional<int>()}) {

@@ -132,7 +132,8 @@ TEST(ItemReader, OnlyRegularFilesAreRead) {
       ItemReader::open(path);
       ADD_FAILURE() << path << " was read";
     } catch (const FileError& e) {
-      EXPECT_EQ(e.message, "Not a regular file: " + path);
+      EXPECT_EQ(e.message, "Not a regular file");
+      EXPECT_EQ(e.path, path);
     }
   }
 }

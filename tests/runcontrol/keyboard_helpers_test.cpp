@@ -110,7 +110,9 @@ TEST(InputNumber, RefusesOtherAnswersWithRedoFromStart) {
     TestContext t;
     clear_prompt_line(t.ctx.screen);
     t.keyboard.type(refused + "\r7\r");
-    EXPECT_EQ(input_number(t.ctx, "Massa"), 7.0f) << refused;
+    std::string taken;
+    EXPECT_EQ(input_number(t.ctx, "Massa", &taken), 7.0f) << refused;
+    EXPECT_EQ(taken, "7") << refused;                         // the line taken, not the one refused
     EXPECT_EQ(prompt_row(t), padded("Massa? 7")) << refused;  // the question is back
   }
 }

@@ -142,7 +142,7 @@ void draw_png_plot(Screen& screen, const std::vector<SampleReport>& samples) {
 }
 
 void write_png_plot(const std::vector<SampleReport>& samples, const std::string& path) {
-  const Font font = Font::load(Font::default_path());
+  const Font& font = Font::builtin();
   Screen screen(font);
   draw_png_plot(screen, samples);
   write_png(screen, path);

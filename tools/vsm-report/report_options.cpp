@@ -42,6 +42,10 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
       options.help = true;
       continue;
     }
+    if (arg == "--version") {
+      options.version = true;
+      continue;
+    }
     // "--name VALUE" or "--name=VALUE".
     std::string value;
     bool has_value = false;
@@ -75,7 +79,8 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
     if (options.ini_path.empty() == false && options.steps)
       throw ReportOptionError{"give --steps or --ini, not both"};
   }
-  if (!options.help && options.files.empty()) throw ReportOptionError{"no Collection file given"};
+  if (!options.help && !options.version && options.files.empty())
+    throw ReportOptionError{"no Collection file given"};
   for (const std::string* output :
        {&options.csv_path, &options.summary_csv_path, &options.plot_path})
     for (const std::string& file : options.files)
@@ -125,6 +130,7 @@ Options:
   --plot FILE.png       solid with markers, its mirror half (Segments 4, 5) dotted,
                         remanence dashed (SVG) or in its own colour (PNG, 640 x 480)
   -h, --help          this text
+  --version           the program's version and the git revision it was built from
 
 CSV files: a header row, comma-separated, '.' as the decimal point, UTF-8, CR LF line
 ends, a field quoted when it holds a comma, a quotation mark or a line end; an empty field

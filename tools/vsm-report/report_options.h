@@ -12,6 +12,7 @@ struct ReportOptions {
   std::string summary_csv_path;    // --summary-csv FILE: one row per Sample
   std::string plot_path;           // --plot FILE.svg or FILE.png
   bool help = false;
+  bool version = false;
 };
 
 // A bad option or value: printed with the usage, status kReportUsageStatus.

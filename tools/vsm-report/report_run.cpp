@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/program_exit.h"
+#include "core/program_version.h"
 #include "core/run_state.h"
 #include "runcontrol/item_reader.h"
 #include "runcontrol/settings_file.h"
@@ -56,6 +57,10 @@ std::optional<int> steps_from_ini(const std::string& path, std::FILE* err) {
 int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   if (options.help) {
     print(out, report_usage());
+    return kReportCleanStatus;
+  }
+  if (options.version) {
+    print(out, program_version_text("vsm-report") + "\n");
     return kReportCleanStatus;
   }
   std::optional<int> steps = options.steps;

@@ -393,13 +393,17 @@ BenchConfig parse_bench_text(const std::string& text, const std::string& source_
   return BenchParser(source_name).parse(text);
 }
 
-BenchConfig load_bench_file(const std::string& path) {
+std::string read_bench_text(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) throw FileError{"Bench file " + path + ": File not found"};
   std::ostringstream text;
   text << file.rdbuf();
   if (file.bad()) throw FileError{"Bench file " + path + ": cannot be read"};
-  return parse_bench_text(text.str(), path);
+  return text.str();
+}
+
+BenchConfig load_bench_file(const std::string& path) {
+  return parse_bench_text(read_bench_text(path), path);
 }
 
 BenchConfig default_bench() {

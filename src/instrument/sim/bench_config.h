@@ -66,6 +66,8 @@ struct BenchConfig {
 // Reads a bench file. Throws FileError ("Bench file <path>: File not found", or naming the
 // line and what is wrong with it).
 BenchConfig load_bench_file(const std::string& path);
+// The text of a bench file, unparsed. Throws FileError as load_bench_file does.
+std::string read_bench_text(const std::string& path);
 // Parses bench text; source_name names it in error messages.
 BenchConfig parse_bench_text(const std::string& text, const std::string& source_name);
 // The built-in copy of demo/bench.ini, parsed by the same reader.

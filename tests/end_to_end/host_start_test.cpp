@@ -1,0 +1,122 @@
+// What the installed `vsm` says before and around a run: its version, its man pages, the
+// message when nothing can show the session, and the progress on a terminal's stderr.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "end_to_end/headless_session.h"
+#include "end_to_end/running_vsm.h"
+#include "end_to_end/session_keys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kBinaryDir = fs::path(VSM_BINARY_PATH).parent_path();
+
+// The command's standard output (and its stderr, with "2>&1" in it).
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> options_in(const std::string& help) {
+  std::vector<std::string> options;
+  const std::regex option("--[a-z][a-z-]*");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option);
+       it != std::sregex_iterator(); ++it)
+    options.push_back(it->str());
+  return options;
+}
+
+TEST(HostStart, BothToolsGiveTheirVersionAndTheGitRevision) {
+  for (const std::string tool : {"vsm", "vsm-report"}) {
+    const std::string out = output_of((kBinaryDir / tool).string() + " --version");
+    EXPECT_TRUE(std::regex_match(
+        out, std::regex(tool + " [0-9]+\\.[0-9]+(\\.[0-9]+)?( \\(git [0-9a-f]+(-dirty)?\\))?\n")))
+        << out;
+  }
+}
+
+// The man pages are built from --help: every option is there, with the sections --help
+// leaves out.
+TEST(HostStart, TheManPagesHoldEveryOptionAndTheirSections) {
+  struct Case {
+    std::string tool;
+    std::vector<std::string> sections;
+  };
+  const Case cases[] = {
+      {"vsm", {"KEY FILES", "PROGRESS", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}},
+      {"vsm-report", {"FILES", "EXAMPLES", "SEE ALSO"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path page = kBinaryDir / "man" / (c.tool + ".1");
+    ASSERT_TRUE(fs::exists(page)) << page;
+    ASSERT_TRUE(fs::exists(page.string() + ".gz")) << page;
+    std::string text = read_file(page);
+    // troff writes a '-' of an option as "\-".
+    for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
+    const std::vector<std::string> options =
+        options_in(output_of((kBinaryDir / c.tool).string() + " --help"));
+    EXPECT_GE(options.size(), 5u) << c.tool;
+    for (const std::string& option : options)
+      EXPECT_NE(text.find(option), std::string::npos) << c.tool << " " << option;
+    for (const std::string& section : c.sections) {
+      // A heading of more than one word is quoted.
+      const std::string heading =
+          section.find(' ') == std::string::npos ? section : '"' + section + '"';
+      EXPECT_NE(text.find("\n.SH " + heading + "\n"), std::string::npos)
+          << c.tool << " " << section;
+    }
+  }
+}
+
+TEST(HostStart, WithoutADisplayATerminalOrKeysItSaysHowToRunHeadless) {
+  VsmFolder folder("no-display");
+  folder.copy_demo_files();
+  RunningVsm vsm(folder, {"--trace", "trace.txt"}, {"DISPLAY=", "WAYLAND_DISPLAY="});
+  EXPECT_EQ(vsm.finish().status, 2);
+  const std::string err = folder.stderr_text();
+  EXPECT_NE(err.find("vsm: no display"), std::string::npos) << err;
+  EXPECT_NE(err.find("vsm --display headless --keys keys.txt"), std::string::npos) << err;
+  EXPECT_EQ(read_file(folder / "trace.txt"), "");  // nothing was driven
+}
+
+// Headless, the progress goes to stderr once per point when stderr is a terminal, and
+// never into a file.
+TEST(HostStart, HeadlessProgressGoesToATerminalOncePerPoint) {
+  VsmFolder folder("progress");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,10,50"));  // N = 3: 10 points of kind "A"
+  write_file(folder / "keys.txt", SessionKeys()
+                                      .start_and_calibrate()
+                                      .configure("teste", 'A', 'P')
+                                      .sample("FERRITA", 0, "0.1")
+                                      .text());
+  const std::string command = std::string(VSM_BINARY_PATH) + " --display headless --keys keys.txt";
+  // script(1) gives the program a terminal for stdin, stdout and stderr.
+  const std::string on_terminal =
+      output_of("cd '" + folder.path().string() + "' && script -qec '" + command + "' /dev/null");
+  std::vector<std::string> points;
+  const std::regex line("vsm: Sample FERRITA, Segment [1-5]/5, point ([0-9]+) of 10, [^\r\n]*left");
+  for (auto it = std::sregex_iterator(on_terminal.begin(), on_terminal.end(), line);
+       it != std::sregex_iterator(); ++it)
+    points.push_back((*it)[1]);
+  const std::vector<std::string> expected = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+  EXPECT_EQ(points, expected) << on_terminal;
+
+  EXPECT_EQ(folder.run({"--display", "headless", "--keys", "keys.txt"}).status, 3);
+  EXPECT_EQ(folder.stderr_text().find("Sample FERRITA"), std::string::npos) << folder.stderr_text();
+}
+
+}  // namespace
