@@ -4,6 +4,7 @@
 // be caught from the screen log and the end of the trace. Whatever ended the controller,
 // the last loads on the card are fine 0 then main 0, the status says who ended it, the
 // field read back is the poles' small remanence, and every stored record is whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -213,6 +214,56 @@ TEST(NotRegularFiles, AHolderFileThatIsAFifoIsRefused) {
   const VsmFolder::Outcome outcome = folder.run_with_keys(keys.text());
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(folder.stderr_text().find("PORTAS.VSM: Not a regular file"), std::string::npos)
+      << folder.stderr_text();
+}
+
+// A trace or screen log that can no longer be written stops the run in order, with a
+// message naming it: a full disk, and a pipe whose reader goes away (SIGPIPE is ignored).
+TEST(OutputFailures, AFullDiskStopsTheRunInOrder) {
+  for (const auto& [option, what] :
+       {std::pair{"--trace", "trace file"}, std::pair{"--screen-log", "screen log"}}) {
+    VsmFolder folder(std::string("full_") + (option + 2));
+    folder.copy_demo_files();
+    write_file(folder / "VSM.INI", settings_text("0,100,300"));
+    SessionKeys keys;
+    keys.start_and_calibrate();
+    const VsmFolder::Outcome outcome = folder.run_with_keys(keys.text(), {option, "/dev/full"});
+    EXPECT_EQ(outcome.status, 1) << option;
+    EXPECT_NE(folder.stderr_text().find(std::string("writing the ") + what + " /dev/full failed"),
+              std::string::npos)
+        << folder.stderr_text();
+  }
+}
+
+TEST(OutputFailures, ATracePipeWhoseReaderGoesAwayStopsTheRunInOrder) {
+  VsmFolder folder("trace_pipe");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
+  keys.sample("FERRITA", 0, ".1").menu('F');
+  write_file(folder / "keys.txt", keys.text());
+  const fs::path pipe = folder / "trace.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Close-on-exec: vsm must not hold a read end of its own.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--trace", "trace.pipe"});
+  // Some of the trace is read, then the reader goes.
+  std::size_t read_bytes = 0;
+  char bytes[4096];
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        for (ssize_t n; (n = read(reader, bytes, sizeof bytes)) > 0;)
+          read_bytes += static_cast<std::size_t>(n);
+        return read_bytes > 100000;
+      },
+      kLimit_s));
+  close(reader);
+  const VsmFolder::Outcome outcome = run.finish();
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(folder.stderr_text().find("writing the trace file trace.pipe failed"),
+            std::string::npos)
       << folder.stderr_text();
 }
 
