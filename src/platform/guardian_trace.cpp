@@ -31,10 +31,11 @@ GuardianTrace::GuardianTrace(PortIo& inner, const std::string& path, std::functi
       lines_(kLineBufferBytes),
       compressed_(gzip_ ? kCompressedBufferBytes : 0) {
   // Read access too on a regular file, to see whether the controller was cut off in the
-  // middle of a line; never on a FIFO, where it would make the guardian a reader.
+  // middle of a line; never on a FIFO, where it would make the guardian a reader. Never
+  // waiting either: a pipe nobody empties must not keep the guardian from its end.
   struct stat info {};
   const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  fd_ = ::open(path.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_CLOEXEC);
+  fd_ = ::open(path.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
   if (gzip_ && deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits,
                             kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {

@@ -3,7 +3,8 @@
 // trace's line format, written through a descriptor opened with O_APPEND before the
 // controller is forked; for a name ending in ".gz", as one complete gzip member of its own
 // (a gzip file may be a series of members). The buffers and the zlib stream are made at
-// construction, so tracing and finish() allocate nothing.
+// construction, so tracing and finish() allocate nothing; writes never wait (what a full
+// pipe does not take is lost, and finish() says so).
 #include <zlib.h>
 
 #include <cstdint>

@@ -2,8 +2,11 @@
 // appended to the controller's, plain and as a gzip member of its own.
 #include "platform/guardian.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <csignal>
@@ -108,6 +111,19 @@ TEST_F(GuardianTraceTest, AGzipTraceGetsAWholeMemberOfItsOwn) {
   ASSERT_GT(n, 0);
   text.resize(static_cast<std::size_t>(n));
   EXPECT_EQ(text, first + kGuardianLines);
+}
+
+// A FIFO whose reader takes nothing: the guardian's writes do not wait for it (it has yet
+// to restore the terminal and end), and finish() says the trace is incomplete.
+TEST_F(GuardianTraceTest, APipeNobodyEmptiesNeverHoldsTheGuardian) {
+  ASSERT_EQ(mkfifo(path("trace.pipe").c_str(), 0600), 0);
+  const int reader = open(path("trace.pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  RecordingPorts card;
+  GuardianTrace trace(card, path("trace.pipe").string(), [] { return 7.0; });
+  for (int i = 0; i < 20000; ++i) trace.write_port(0x306, 1);  // far beyond the pipe's 64 KiB
+  EXPECT_FALSE(trace.finish());
+  close(reader);
 }
 
 }  // namespace
