@@ -10,6 +10,7 @@
 
 #include "fuzz_context.h"
 #include "platform/key_script.h"
+#include "platform/utf8_text.h"
 
 namespace {
 // The names of the extended keys, as a key file writes them.
@@ -37,7 +38,8 @@ std::string written(const std::vector<ScriptKey>& keys) {
     } else if (k.key == "{") {
       text += "{{";
     } else if (k.key.size() == 1) {
-      text += k.key;
+      // Key files are UTF-8: a code page 437 byte above 127 is written as its character.
+      text += static_cast<unsigned char>(k.key[0]) < 0x80 ? k.key : cp437_to_utf8(k.key);
     } else {
       text += "{" + extended_key_names().at(k.key) + "}";
     }

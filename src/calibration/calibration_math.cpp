@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "numeric/vector_conversion.h"
+
 namespace {
 
 // The magnetic constant in T m / A.
@@ -16,27 +18,38 @@ std::optional<float> if_finite(double value) {
   return stored;
 }
 
-// Within the converter's resolution of zero: differences of whole counts, taken with half a
-// count to spare for the rounding of the readings to single precision.
-bool unresolved_field(double difference_mt, float field_scale) {
-  return std::fabs(difference_mt) < (kFieldResolutionCounts + 0.5) * field_scale;
+// Within the converter's resolution of zero (differences of whole counts, taken with half a
+// count to spare for the rounding of the readings to single precision), or within the
+// noise of the readings it is the difference of. Not a number is never resolved.
+bool unresolved_field(double difference_mt, double scatter_mt, float field_scale) {
+  const double magnitude = std::fabs(difference_mt);
+  return !(magnitude >= (kFieldResolutionCounts + 0.5) * field_scale) ||
+         !(magnitude > kFieldNoiseScatters * scatter_mt);
+}
+
+// The scatter of the difference of two readings.
+double scatter_of_difference(FieldReading a, FieldReading b) {
+  return std::hypot(static_cast<double>(a.scatter_mt), static_cast<double>(b.scatter_mt));
 }
 
 }  // namespace
 
-std::optional<float> fine_dac_per_mt_from(float field_negative, float field_positive, float counts,
-                                          float field_scale) {
-  const double span = static_cast<double>(field_positive) - field_negative;
-  if (span == 0 || unresolved_field(span, field_scale)) return std::nullopt;
+std::optional<float> fine_dac_per_mt_from(FieldReading negative, FieldReading positive,
+                                          float counts, float field_scale) {
+  const double span = static_cast<double>(positive.mt) - negative.mt;
+  if (span == 0 || unresolved_field(span, scatter_of_difference(negative, positive), field_scale))
+    return std::nullopt;
   return if_finite((2 / span) * counts);
 }
 
-std::optional<MainDacModel> main_dac_model_from(float field_low, float field_high, float count_low,
-                                                float count_high, float field_scale) {
-  const double h1 = field_low, h2 = field_high, x = count_low, y = count_high;
+std::optional<MainDacModel> main_dac_model_from(FieldReading low, FieldReading high,
+                                                float count_low, float count_high,
+                                                float field_scale) {
+  const double h1 = low.mt, h2 = high.mt, x = count_low, y = count_high;
   // Q = H1 H2 (H2 - H1): zero when any of its factors is.
-  if (unresolved_field(h1, field_scale) || unresolved_field(h2, field_scale) ||
-      unresolved_field(h2 - h1, field_scale))
+  if (unresolved_field(h1, low.scatter_mt, field_scale) ||
+      unresolved_field(h2, high.scatter_mt, field_scale) ||
+      unresolved_field(h2 - h1, scatter_of_difference(low, high), field_scale))
     return std::nullopt;
   const double q = h1 * h2 * h2 - h1 * h1 * h2;
   if (q == 0) return std::nullopt;
@@ -57,4 +70,26 @@ std::optional<float> moment_scale_from(float reference_mass, float reference_sus
   if (denominator == 0) return std::nullopt;
   return if_finite(kMassFactor * reference_mass * reference_susceptibility * half_field_change /
                    denominator);
+}
+
+float moment_scale_error_from(float moment_scale, float half_field_change,
+                              float field_error_negative, float field_error_positive,
+                              float half_moment_change, float moment_error_negative,
+                              float moment_error_positive) {
+  const double field_error =
+      std::hypot(static_cast<double>(field_error_negative), field_error_positive) / 2;
+  const double moment_error =
+      std::hypot(static_cast<double>(moment_error_negative), moment_error_positive) / 2;
+  const double relative = std::hypot(field_error / half_field_change,
+                                     moment_error / static_cast<double>(half_moment_change));
+  const double error = std::fabs(static_cast<double>(moment_scale)) * relative;
+  return std::isfinite(error) ? static_cast<float>(error) : 0;
+}
+
+float projected_moment(float amplitude, float phase_deg, float onto_deg) {
+  const Cartesian moment = spherical_to_cartesian(phase_deg, 0, amplitude);
+  const Cartesian reference = spherical_to_cartesian(onto_deg, 0, 1);
+  return static_cast<float>(static_cast<double>(moment.x) * reference.x +
+                            static_cast<double>(moment.y) * reference.y +
+                            static_cast<double>(moment.z) * reference.z);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 struct CalibrationMoment {
-  float field_mt = 0;
+  float field_mt = 0;  // mean of the readings before and after
   float amplitude_counts = 0;
   float phase_deg = 0;
   float raw_moment_counts = 0;        // projected onto the calibration's own phase
@@ -14,10 +14,12 @@ struct CalibrationMoment {
 };
 
 struct CalibrationRecord {
-  bool done = false;  // false until a calibration has run
-  std::string start_time;
-  std::string end_time;
+  bool done = false;       // false until a calibration has run
+  std::string start_time;  // ISO 8601 local time when the calibration began
+  std::string end_time;    // and when its last reading was done, before "Retirar calibrador"
 
+  // The field readings, each with its spread: the scatter of one reading estimated from
+  // the successive readings the settling took (RunState::field_scatter, in mT).
   bool fine_dac_ok = true;
   float field_before_mt = 0, field_before_spread_mt = 0;  // fine DAC at -step
   float field_after_mt = 0, field_after_spread_mt = 0;    // fine DAC at +step

@@ -15,4 +15,8 @@ class Keyboard {
   // One look without waiting (the abort check at the end of a point): the waiting key,
   // taken, or empty when there is none.
   virtual std::string look_key() = 0;
+  // One look without waiting that leaves the key for the next wait: whether a key waits.
+  // A keyboard that only answers waits (a script typing each key when it is waited for)
+  // always has one.
+  virtual bool key_waiting() { return true; }
 };

@@ -15,6 +15,9 @@ struct RunState {
   float field_count = 0;            // counts, last raw reading of the field converter
   float field_overflow = 0;         // 0 or 128: bit 7 of the converter status
   float field_scale = 0.03947287f;  // mT per count; never recalibrated
+  // Counts: the scatter of one reading in the last wait for a stable field, from the
+  // differences of its successive readings without overflow; 0 when it took one reading.
+  float field_scatter = 0;
 
   // Field DAC models (calibrated).
   float fine_dac_per_mt = 3200;   // fine-DAC counts per mT

@@ -32,7 +32,7 @@ void make_range_symmetric(float& high, float& low, float unit) {
 }
 
 // One chain through the stored points of all Segments, each point with its error box.
-void draw_points(Screen& screen, const PointTable& table, std::uint8_t chain_colour) {
+void draw_points(Screen::Drawing& drawing, const PointTable& table, std::uint8_t chain_colour) {
   bool joined = false;
   for (int s = 1; s <= kSegments; ++s) {
     const int count = std::clamp(table.count(s), 0, kPointsPerSegment);
@@ -41,10 +41,10 @@ void draw_points(Screen& screen, const PointTable& table, std::uint8_t chain_col
       const double dh = table.field_spread[s][p];
       const double m = table.moment[s][p];
       const double dm = table.moment_error[s][p];
-      if (joined) screen.line_to(h, m, chain_colour);
+      if (joined) drawing.line_to(h, m, chain_colour);
       joined = true;
-      screen.box(h - dh, m - dm, h + dh, m + dm);
-      screen.point(h, m);
+      drawing.box(h - dh, m - dm, h + dh, m + dm);
+      drawing.point(h, m);
     }
   }
 }
@@ -72,8 +72,11 @@ void draw_loop_plot(Screen& screen, const PointTable& hysteresis, const PointTab
   screen.line(0, moment_low, 0, moment_high);
   screen.line(field_low, 0, field_high, 0);
 
-  draw_points(screen, hysteresis, Screen::kLightGrey);
-  draw_points(screen, remanence, Screen::kDarkGrey);
+  {
+    Screen::Drawing drawing(screen);
+    draw_points(drawing, hysteresis, Screen::kLightGrey);
+    draw_points(drawing, remanence, Screen::kDarkGrey);
+  }
 
   screen.reset_viewport();
   screen.remove_window();

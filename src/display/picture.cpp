@@ -73,15 +73,53 @@ std::size_t text_field_width_at(std::string_view picture, std::size_t at) {
   return closing - at + 1;
 }
 
-// The magnitude with the given decimals, rounded half away from zero on its exact value.
-std::string fixed_digits(float magnitude, const NumericField& field) {
+// Most decimals and largest binary exponent for which the exact digits fit in 128 bits:
+// a float's 24-bit significand times 2^40 times 10^18 stays below 2^124.
+constexpr std::size_t most_integer_decimals = 17;
+__extension__ using Whole128 = unsigned __int128;
+constexpr int largest_integer_exponent = 40;
+
+// The magnitude's exact decimal expansion cut (not rounded) after the given decimals:
+// "integer.fraction". In whole numbers while the digits fit in 128 bits, as the status
+// panel's values always do; otherwise from printf's exact expansion.
+std::string cut_expansion(float magnitude, std::size_t decimals) {
+  int exponent = 0;
+  const double fraction_part = std::frexp(static_cast<double>(magnitude), &exponent);
+  // magnitude = significand x 2^exponent, the significand a whole number below 2^24.
+  const auto significand = static_cast<Whole128>(std::ldexp(fraction_part, 24));
+  exponent -= 24;
+  if (decimals <= most_integer_decimals && exponent <= largest_integer_exponent) {
+    Whole128 scale = 1;
+    for (std::size_t i = 0; i < decimals; ++i) scale *= 10;
+    Whole128 cut = 0;
+    if (exponent >= 0) {
+      cut = (significand << exponent) * scale;
+    } else if (exponent > -128) {
+      cut = (significand * scale) >> -exponent;
+    }
+    std::string digits;
+    do {
+      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(cut % 10)));
+      cut /= 10;
+    } while (cut != 0);
+    if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+    const std::size_t integer_length = digits.size() - decimals;
+    return digits.substr(0, integer_length) + "." + digits.substr(integer_length);
+  }
   char expansion[exact_decimals + 64];
   std::snprintf(expansion, sizeof expansion, "%.*f", exact_decimals,
                 static_cast<double>(magnitude));
+  std::string exact(expansion);
+  return exact.substr(0, exact.find('.') + 1 + decimals);
+}
+
+// The magnitude with the given decimals, rounded half away from zero on its exact value.
+std::string fixed_digits(float magnitude, const NumericField& field) {
+  // One decimal beyond the field's decides the rounding.
+  const std::string expansion = cut_expansion(magnitude, field.decimals + 1);
   const std::string_view exact(expansion);
   const std::size_t point = exact.find('.');
   std::string fraction(exact.substr(point + 1));
-  if (fraction.size() <= field.decimals) fraction.append(field.decimals + 1 - fraction.size(), '0');
 
   std::string digits = std::string(exact.substr(0, point)) + fraction.substr(0, field.decimals);
   if (fraction[field.decimals] >= '5') {

@@ -8,9 +8,6 @@ namespace {
 
 constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kColourMask = 0x0F;
-// Mapped coordinates are held within this many pixels of the origin, so a point far off the
-// screen still gives an exact line wherever the line crosses the viewport, without overflow.
-constexpr double kFarPixel = 1 << 29;
 
 using Lock = std::lock_guard<std::mutex>;
 
@@ -26,6 +23,9 @@ const std::array<std::uint32_t, 16>& Screen::palette() {
 
 Screen::Screen(const Font& font) : font_(font) {
   text_.fill(kBlank);
+  for (int bits = 0; bits < 256; ++bits)
+    for (int x = 0; x < Font::kGlyphWidth; ++x)
+      row_pixels_[bits][x] = (bits & (0x80 >> x)) != 0 ? kWhite : kBlack;
 }
 
 void Screen::clear_all_locked() {
@@ -38,6 +38,7 @@ void Screen::clear_all_locked() {
   view_x2_ = kWidth - 1;
   view_y2_ = kHeight - 1;
   window_set_ = false;
+  pen_pixel_known_ = false;
   ++version_;
 }
 
@@ -67,10 +68,8 @@ void Screen::put_char_locked(int row, int column, std::uint8_t ch) {
   const int left = (column - 1) * Font::kGlyphWidth;
   const int top = (row - 1) * Font::kGlyphHeight;
   for (int y = 0; y < Font::kGlyphHeight; ++y) {
-    std::uint8_t* line = &pixels_[(top + y) * kWidth + left];
-    for (int x = 0; x < Font::kGlyphWidth; ++x) {
-      line[x] = (glyph[y] & (0x80 >> x)) != 0 ? kWhite : kBlack;
-    }
+    const auto& pixel_row = row_pixels_[glyph[y]];
+    std::copy(pixel_row.begin(), pixel_row.end(), &pixels_[(top + y) * kWidth + left]);
   }
 }
 
@@ -124,6 +123,7 @@ std::string Screen::row_text(int row) const {
 
 void Screen::set_viewport(int x1, int y1, int x2, int y2, std::uint8_t border_colour) {
   Lock lock(mutex_);
+  pen_pixel_known_ = false;
   view_x1_ = std::clamp(std::min(x1, x2), 0, kWidth - 1);
   view_x2_ = std::clamp(std::max(x1, x2), 0, kWidth - 1);
   view_y1_ = std::clamp(std::min(y1, y2), 0, kHeight - 1);
@@ -146,6 +146,7 @@ void Screen::set_viewport(int x1, int y1, int x2, int y2, std::uint8_t border_co
 
 void Screen::reset_viewport() {
   Lock lock(mutex_);
+  pen_pixel_known_ = false;
   view_x1_ = 0;
   view_y1_ = 0;
   view_x2_ = kWidth - 1;
@@ -155,6 +156,7 @@ void Screen::reset_viewport() {
 
 void Screen::set_window(double xa, double ya, double xb, double yb) {
   Lock lock(mutex_);
+  pen_pixel_known_ = false;
   win_xa_ = std::min(xa, xb);
   win_xb_ = std::max(xa, xb);
   win_ya_ = std::min(ya, yb);
@@ -165,6 +167,7 @@ void Screen::set_window(double xa, double ya, double xb, double yb) {
 
 void Screen::remove_window() {
   Lock lock(mutex_);
+  pen_pixel_known_ = false;
   window_set_ = false;
   ++version_;
 }
@@ -174,22 +177,50 @@ void Screen::clear_viewport() {
   for (int y = view_y1_; y <= view_y2_; ++y) {
     std::fill(&pixels_[y * kWidth + view_x1_], &pixels_[y * kWidth + view_x2_] + 1, kBlack);
   }
+  // A character whose cell lay wholly inside is gone from the screen, so from the grid too;
+  // one the viewport only cut into still shows in part and stays.
+  const int first_column = (view_x1_ + Font::kGlyphWidth - 1) / Font::kGlyphWidth;
+  const int last_column = (view_x2_ + 1) / Font::kGlyphWidth - 1;
+  const int first_row = (view_y1_ + Font::kGlyphHeight - 1) / Font::kGlyphHeight;
+  const int last_row = (view_y2_ + 1) / Font::kGlyphHeight - 1;
+  for (int row = first_row; row <= last_row; ++row)
+    for (int column = first_column; column <= last_column; ++column)
+      text_[row * kColumns + column] = kBlank;
   ++version_;
 }
 
+double Screen::map_x_locked(double x) const {
+  if (!window_set_) return view_x1_ + x;
+  return view_x1_ + (x - win_xa_) * (view_x2_ - view_x1_) / (win_xb_ - win_xa_);
+}
+
+double Screen::map_y_locked(double y) const {
+  if (!window_set_) return view_y1_ + y;
+  return view_y1_ + (win_yb_ - y) * (view_y2_ - view_y1_) / (win_yb_ - win_ya_);
+}
+
+namespace {
+// Held near the screen, a point far off it still gives an exact line wherever the line
+// crosses the viewport, without overflow.
+long long to_pixel(double v, long long far) {
+  return static_cast<long long>(
+      std::nearbyint(std::clamp(v, -static_cast<double>(far), static_cast<double>(far))));
+}
+}  // namespace
+
 // A window with no extent, or a coordinate that is not a number, maps to no pixel.
 bool Screen::map_locked(double x, double y, PixelPoint& out) const {
-  double px = view_x1_ + x;
-  double py = view_y1_ + y;
-  if (window_set_) {
-    px = view_x1_ + (x - win_xa_) * (view_x2_ - view_x1_) / (win_xb_ - win_xa_);
-    py = view_y1_ + (win_yb_ - y) * (view_y2_ - view_y1_) / (win_yb_ - win_ya_);
-  }
+  const double px = map_x_locked(x);
+  const double py = map_y_locked(y);
   if (!std::isfinite(px) || !std::isfinite(py)) return false;
-  const auto to_pixel = [](double v) {
-    return static_cast<long long>(std::nearbyint(std::clamp(v, -kFarPixel, kFarPixel)));
-  };
-  out = {to_pixel(px), to_pixel(py)};
+  out = {to_pixel(px, kFarPixel), to_pixel(py, kFarPixel)};
+  return true;
+}
+
+bool Screen::row_locked(double y, long long& row) const {
+  const double py = map_y_locked(y);
+  if (!std::isfinite(py)) return false;
+  row = to_pixel(py, kFarPixel);
   return true;
 }
 
@@ -199,8 +230,8 @@ void Screen::plot_pixel_locked(long long x, long long y, std::uint8_t colour) {
 }
 
 // Bresenham's pixels between integer endpoints, one per step along the major axis (the
-// minor coordinate is i * minor / major rounded half up). Each step is computed on its own,
-// so only the steps whose major coordinate lies inside the viewport are visited.
+// minor coordinate is i * minor / major rounded half up). Only the steps whose major
+// coordinate lies inside the viewport are visited.
 void Screen::trace_line_locked(PixelPoint a, PixelPoint b, std::uint8_t colour) {
   const long long dx = b.x - a.x, dy = b.y - a.y;
   const bool x_major = std::llabs(dx) >= std::llabs(dy);
@@ -220,22 +251,72 @@ void Screen::trace_line_locked(PixelPoint a, PixelPoint b, std::uint8_t colour) 
   long long last = step_major > 0 ? high - start_major : start_major - low;
   first = std::max(first, 0LL);
   last = std::min(last, major);
+  if (first > last) return;
+  // The minor offset (2 i minor + major) / (2 major) is carried from step to step as a
+  // quotient and a remainder; minor <= major, so it grows by at most one per step.
+  const long long denominator = 2 * major, increment = 2 * minor;
+  const long long numerator = first * increment + major;
+  long long offset = numerator / denominator;
+  long long remainder = numerator % denominator;
+  long long along = start_major + step_major * first;
   for (long long i = first; i <= last; ++i) {
-    const long long along = start_major + step_major * i;
-    const long long across = start_minor + step_minor * ((2 * i * minor + major) / (2 * major));
+    const long long across = start_minor + step_minor * offset;
     if (x_major) {
       plot_pixel_locked(along, across, colour);
     } else {
       plot_pixel_locked(across, along, colour);
     }
+    along += step_major;
+    remainder += increment;
+    if (remainder >= denominator) {
+      remainder -= denominator;
+      ++offset;
+    }
   }
+}
+
+void Screen::set_pen_locked(double x, double y, PixelPoint p, bool mapped) {
+  pen_x_ = x;
+  pen_y_ = y;
+  pen_pixel_ = p;
+  pen_pixel_known_ = mapped;
 }
 
 void Screen::draw_line_locked(double x1, double y1, double x2, double y2, std::uint8_t colour) {
   PixelPoint a{}, b{};
-  if (map_locked(x1, y1, a) && map_locked(x2, y2, b)) trace_line_locked(a, b, colour);
-  pen_x_ = x2;
-  pen_y_ = y2;
+  const bool b_mapped = map_locked(x2, y2, b);
+  if (map_locked(x1, y1, a) && b_mapped) trace_line_locked(a, b, colour);
+  set_pen_locked(x2, y2, b, b_mapped);
+}
+
+void Screen::line_to_locked(double x, double y, std::uint8_t colour) {
+  if (!pen_pixel_known_) {
+    draw_line_locked(pen_x_, pen_y_, x, y, colour);
+    return;
+  }
+  PixelPoint b{};
+  const bool b_mapped = map_locked(x, y, b);
+  if (b_mapped) trace_line_locked(pen_pixel_, b, colour);
+  set_pen_locked(x, y, b, b_mapped);
+}
+
+void Screen::box_locked(double x1, double y1, double x2, double y2, std::uint8_t colour) {
+  PixelPoint a{}, b{};
+  const bool b_mapped = map_locked(x2, y2, b);
+  if (map_locked(x1, y1, a) && b_mapped) {
+    trace_line_locked({a.x, a.y}, {b.x, a.y}, colour);
+    trace_line_locked({b.x, a.y}, {b.x, b.y}, colour);
+    trace_line_locked({b.x, b.y}, {a.x, b.y}, colour);
+    trace_line_locked({a.x, b.y}, {a.x, a.y}, colour);
+  }
+  set_pen_locked(x2, y2, b, b_mapped);
+}
+
+void Screen::point_locked(double x, double y, std::uint8_t colour) {
+  PixelPoint p{};
+  const bool mapped = map_locked(x, y, p);
+  if (mapped) plot_pixel_locked(p.x, p.y, colour);
+  set_pen_locked(x, y, p, mapped);
 }
 
 void Screen::line(double x1, double y1, double x2, double y2, std::uint8_t colour) {
@@ -246,30 +327,19 @@ void Screen::line(double x1, double y1, double x2, double y2, std::uint8_t colou
 
 void Screen::line_to(double x, double y, std::uint8_t colour) {
   Lock lock(mutex_);
-  draw_line_locked(pen_x_, pen_y_, x, y, colour);
+  line_to_locked(x, y, colour);
   ++version_;
 }
 
 void Screen::box(double x1, double y1, double x2, double y2, std::uint8_t colour) {
   Lock lock(mutex_);
-  PixelPoint a{}, b{};
-  if (map_locked(x1, y1, a) && map_locked(x2, y2, b)) {
-    trace_line_locked({a.x, a.y}, {b.x, a.y}, colour);
-    trace_line_locked({b.x, a.y}, {b.x, b.y}, colour);
-    trace_line_locked({b.x, b.y}, {a.x, b.y}, colour);
-    trace_line_locked({a.x, b.y}, {a.x, a.y}, colour);
-  }
-  pen_x_ = x2;
-  pen_y_ = y2;
+  box_locked(x1, y1, x2, y2, colour);
   ++version_;
 }
 
 void Screen::point(double x, double y, std::uint8_t colour) {
   Lock lock(mutex_);
-  PixelPoint p{};
-  if (map_locked(x, y, p)) plot_pixel_locked(p.x, p.y, colour);
-  pen_x_ = x;
-  pen_y_ = y;
+  point_locked(x, y, colour);
   ++version_;
 }
 

@@ -27,6 +27,11 @@ class Screen {
   using Pixels = std::array<std::uint8_t, kWidth * kHeight>;    // palette index per pixel
   using TextGrid = std::array<std::uint8_t, kColumns * kRows>;  // code page 437 bytes
 
+  // A point on the screen in pixels, wide enough for coordinates far outside it.
+  struct PixelPoint {
+    long long x, y;
+  };
+
   // The standard VGA palette as 0xRRGGBB.
   static const std::array<std::uint32_t, 16>& palette();
 
@@ -61,6 +66,7 @@ class Screen {
   void reset_viewport();
   void set_window(double xa, double ya, double xb, double yb);
   void remove_window();
+  // Clears the viewport's pixels to black, and the text cells that lie wholly inside it.
   void clear_viewport();
   void line(double x1, double y1, double x2, double y2, std::uint8_t colour = kWhite);
   // A line from the pen position (the last point drawn or set).
@@ -69,6 +75,41 @@ class Screen {
   void point(double x, double y, std::uint8_t colour = kWhite);
 
   std::uint8_t pixel(int x, int y) const;
+
+  // Drawing with the screen held for the whole of a graph of many lines: the operations
+  // above without a lock each. Nothing else of the screen may be called while one lives.
+  class Drawing {
+   public:
+    explicit Drawing(Screen& screen) : screen_(screen), lock_(screen.mutex_) {}
+    ~Drawing() { ++screen_.version_; }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
+
+    void line_to(double x, double y, std::uint8_t colour = kWhite) {
+      screen_.line_to_locked(x, y, colour);
+    }
+    void box(double x1, double y1, double x2, double y2, std::uint8_t colour = kWhite) {
+      screen_.box_locked(x1, y1, x2, y2, colour);
+    }
+    void point(double x, double y, std::uint8_t colour = kWhite) {
+      screen_.point_locked(x, y, colour);
+    }
+    // The pixel a point maps to, for a graph that draws the same line many times over:
+    // false when it maps to none. A line between two such pixels is what line() draws
+    // between the points; it leaves the pen where it was.
+    bool pixel_of(double x, double y, PixelPoint& out) const {
+      return screen_.map_locked(x, y, out);
+    }
+    // The row alone of such a pixel, for points of a column already mapped.
+    bool row_of(double y, long long& row) const { return screen_.row_locked(y, row); }
+    void line_between(PixelPoint a, PixelPoint b, std::uint8_t colour) {
+      screen_.trace_line_locked(a, b, colour);
+    }
+
+   private:
+    Screen& screen_;
+    std::lock_guard<std::mutex> lock_;
+  };
 
   // For front-ends: a consistent copy of pixels and text, and a counter that changes with
   // every drawing operation.
@@ -82,20 +123,27 @@ class Screen {
   std::uint64_t version() const;
 
  private:
-  // A point on the screen in pixels, wide enough for coordinates far outside it.
-  struct PixelPoint {
-    long long x, y;
-  };
-
   // All of the state below is guarded by mutex_; the *_locked helpers expect it held.
   bool map_locked(double x, double y, PixelPoint& out) const;
+  // Either coordinate of map_locked on its own.
+  double map_x_locked(double x) const;
+  double map_y_locked(double y) const;
+  bool row_locked(double y, long long& row) const;
   void plot_pixel_locked(long long x, long long y, std::uint8_t colour);
   void trace_line_locked(PixelPoint a, PixelPoint b, std::uint8_t colour);
   void draw_line_locked(double x1, double y1, double x2, double y2, std::uint8_t colour);
+  void line_to_locked(double x, double y, std::uint8_t colour);
+  void box_locked(double x1, double y1, double x2, double y2, std::uint8_t colour);
+  void point_locked(double x, double y, std::uint8_t colour);
+  // The pen moves to (x, y), whose pixel is p when mapped is true.
+  void set_pen_locked(double x, double y, PixelPoint p, bool mapped);
   void put_char_locked(int row, int column, std::uint8_t ch);
   void clear_all_locked();
 
   const Font& font_;
+  // Each byte of a glyph row as its 8 pixels, white where a bit is set: a character is
+  // drawn row by row without looking at each bit.
+  std::array<std::array<std::uint8_t, Font::kGlyphWidth>, 256> row_pixels_{};
   mutable std::mutex mutex_;
   Pixels pixels_{};
   TextGrid text_{};
@@ -106,5 +154,11 @@ class Screen {
   bool window_set_ = false;
   double win_xa_ = 0, win_ya_ = 0, win_xb_ = 1, win_yb_ = 1;
   double pen_x_ = 0, pen_y_ = 0;  // in the coordinates of the call that set it
+  // Mapped coordinates are held within this many pixels of the origin.
+  static constexpr long long kFarPixel = 1LL << 29;
+  // The pen's pixel, kept while the viewport and the window stay as they were: a polyline
+  // maps each of its points once.
+  PixelPoint pen_pixel_{0, 0};
+  bool pen_pixel_known_ = false;
   std::uint64_t version_ = 0;
 };

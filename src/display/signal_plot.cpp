@@ -1,5 +1,12 @@
 #include "display/signal_plot.h"
 
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 #include "display/graph_frames.h"
 #include "display/screen.h"
 
@@ -9,9 +16,87 @@ constexpr int kDriveCycles = 256;
 constexpr int kPointsPerCycle = 16;
 constexpr double kFullScaleLow = -2048;  // the 12-bit pick-up converter's range, in counts
 constexpr double kFullScaleHigh = 2047;
+constexpr long long kConverterCodes = 4096;
 // An exactly constant signal has no amplitude and no error; this half-height in counts
 // gives its window some extent.
 constexpr double kConstantSignalHalfHeight = 4;
+
+// The lines drawn so far, by the phase point they end at (1 to 16) and the rows of their two
+// ends: an open-addressed set of 32-bit keys, twice as large as the 4096 lines a plot may
+// add, small enough to stay in the processor's first cache.
+class DrawnLines {
+ public:
+  // True the first time a line is added. A row too far off the screen to be packed into
+  // the key makes every line through it new.
+  bool add(int point, long long from_row, long long to_row) {
+    if (std::llabs(from_row) >= kRowOffset || std::llabs(to_row) >= kRowOffset) return true;
+    const auto key =
+        static_cast<std::uint32_t>((static_cast<std::uint32_t>(point - 1) << 28 |
+                                    static_cast<std::uint32_t>(from_row + kRowOffset) << 14 |
+                                    static_cast<std::uint32_t>(to_row + kRowOffset)) +
+                                   1);
+    for (std::size_t slot = (key * kFibonacci) >> (32 - kSlotBits);;
+         slot = (slot + 1) & (kSlots - 1)) {
+      if (slots_[slot] == key) return false;
+      if (slots_[slot] == 0) {
+        slots_[slot] = key;
+        return true;
+      }
+    }
+  }
+
+ private:
+  // Rows within 8191 pixels of the screen's top, packed in 14 bits each.
+  static constexpr long long kRowOffset = 8191;
+  static constexpr int kSlotBits = 13;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static constexpr std::uint32_t kFibonacci = 0x9E3779B9;
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSlots, 0);  // 0: empty
+};
+
+// The 256 polylines of the cycles, each from the point set at its first sample through its
+// 16 samples, in dark grey. All share one colour and the point set at the start of each is
+// covered at once by its first, zero-length line, so the picture is the set of distinct
+// lines, whatever their order: each is drawn once, however many cycles share its pixels
+// (the column of each phase point is the same in every cycle).
+void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
+  std::array<Screen::PixelPoint, kPointsPerCycle + 1> ends{};
+  bool columns_mapped = true;
+  for (int i = 1; i <= kPointsPerCycle; ++i)
+    columns_mapped = drawing.pixel_of(i, samples[1][i], ends[i]) && columns_mapped;
+  DrawnLines drawn;
+  // Samples are whole converter counts: each count's row is mapped once.
+  std::vector<long long> count_rows(kConverterCodes);
+  std::vector<char> count_mapped(kConverterCodes, 0);
+  const auto row_of = [&](float sample, long long& row) {
+    const bool whole_count =
+        sample >= kFullScaleLow && sample <= kFullScaleHigh && std::trunc(sample) == sample;
+    if (!whole_count) return drawing.row_of(sample, row);
+    const auto at = static_cast<std::size_t>(static_cast<long long>(sample) + kConverterCodes / 2);
+    if (count_mapped[at] == 0) {
+      if (!drawing.row_of(sample, count_rows[at])) return false;
+      count_mapped[at] = 1;
+    }
+    row = count_rows[at];
+    return true;
+  };
+  for (int cycle = 1; cycle <= kDriveCycles; ++cycle) {
+    bool all_mapped = columns_mapped;
+    for (int i = 1; i <= kPointsPerCycle && all_mapped; ++i)
+      all_mapped = row_of(samples[cycle][i], ends[i].y);
+    if (!all_mapped) {
+      // A sample that maps to no pixel (a window without extent): drawn as the Part says.
+      drawing.point(1, samples[cycle][1]);
+      for (int i = 1; i <= kPointsPerCycle; ++i)
+        drawing.line_to(i, samples[cycle][i], Screen::kDarkGrey);
+      continue;
+    }
+    for (int i = 1; i <= kPointsPerCycle; ++i) {
+      const Screen::PixelPoint& from = ends[i == 1 ? 1 : i - 1];
+      if (drawn.add(i, from.y, ends[i].y)) drawing.line_between(from, ends[i], Screen::kDarkGrey);
+    }
+  }
+}
 
 }  // namespace
 
@@ -27,13 +112,11 @@ void draw_signal_plot(Screen& screen, const SignalSamples& samples, float signal
   const double mean = signal_mean;
   screen.set_window(1, mean - half_height, kPointsPerCycle, mean + half_height);
 
-  screen.box(1, mean - 1, kPointsPerCycle, mean + 1);
-  screen.box(1, kFullScaleLow, kPointsPerCycle, kFullScaleHigh);
-  for (int cycle = 1; cycle <= kDriveCycles; ++cycle) {
-    screen.point(1, samples[cycle][1]);
-    for (int i = 1; i <= kPointsPerCycle; ++i) {
-      screen.line_to(i, samples[cycle][i], Screen::kDarkGrey);
-    }
+  {
+    Screen::Drawing drawing(screen);
+    drawing.box(1, mean - 1, kPointsPerCycle, mean + 1);
+    drawing.box(1, kFullScaleLow, kPointsPerCycle, kFullScaleHigh);
+    draw_traces(drawing, samples);
   }
 
   // The traces may have covered the title's cells inside the viewport.

@@ -51,14 +51,40 @@ void wait_field_stable(Context& ctx) {
   // after a single reading and any other field needs two at least.
   float previous = 999;
   s.field_count = 0;
+  bool have_reading = false;
+  bool previous_overflowed = false;
+  // The last two differences of successive readings without overflow (0 for none).
+  double last_difference = 0, difference_before = 0;
+  int differences = 0;
   while (std::fabs(static_cast<double>(previous) - s.field_count) > kAgreementCounts ||
          s.field_overflow != 0) {
     previous = s.field_count;
+    previous_overflowed = s.field_overflow != 0;
     read_field(ctx);
     const double change = std::fabs(static_cast<double>(s.field_count) - previous);
+    // A difference of two readings is noise plus what the field still moved; one beyond
+    // full scale says nothing of either.
+    if (have_reading && !previous_overflowed && s.field_overflow == 0) {
+      difference_before = last_difference;
+      last_difference = change;
+      ++differences;
+    }
+    have_reading = true;
     show_field_settling_row(ctx.screen,
                             static_cast<float>(static_cast<double>(s.field_count) * s.field_scale),
                             static_cast<float>(change * s.field_scale));
     ctx.clock.pause_s(kSettlingPauseS);
   }
+  // The scatter comes from the last two differences: the settling of the field has died
+  // away by then (it moved no more than a count in the last), the noise has not. The
+  // first difference carries most of the settling after a DAC load, so it counts only when
+  // it is the only one. The difference of two readings scatters by the square root of 2
+  // times one reading.
+  double squares = last_difference * last_difference;
+  int used = differences == 0 ? 0 : 1;
+  if (differences >= 3) {
+    squares += difference_before * difference_before;
+    used = 2;
+  }
+  s.field_scatter = used == 0 ? 0 : static_cast<float>(std::sqrt(squares / (2.0 * used)));
 }

@@ -6,5 +6,6 @@ struct Context;
 // Sets field_count and field_overflow; writes nothing to the screen.
 void read_field(Context& ctx);
 // Reads until two successive readings agree within one count without overflow, showing
-// each reading on row 12 and pausing 0.3 s of time of day after each.
+// each reading on row 12 and pausing 0.3 s of time of day after each. Leaves the settled
+// reading in field_count and the scatter of its readings in field_scatter.
 void wait_field_stable(Context& ctx);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/context.h"
@@ -26,6 +27,15 @@ constexpr double kSqrtEvaluatedCycles = 16;
 constexpr float kRangingAmplitude = 2000;
 constexpr float kHighestAttenuation = 1000;
 constexpr float kAttenuationStep = 10;
+constexpr std::string_view kClippedAtHighestAttenuation =
+    "Sinal saturado com 'ATTENUATOR' em 1000: medida mantida, M incerto.";
+// The bell rings this often while the operator is asked to change the ATTENUATOR; the
+// keyboard is looked at every kKeyLookS in between.
+constexpr double kBellIntervalS = 0.5;
+constexpr double kKeyLookS = 0.05;
+// The converter's limits, codes 0 and 4095.
+constexpr float kLowestSample = -2048;
+constexpr float kHighestSample = 2047;
 
 // In-phase and quadrature components of each evaluated cycle, index 1..256.
 struct CycleComponents {
@@ -47,8 +57,10 @@ float sample_value(std::uint8_t high, std::uint8_t low) {
 }
 
 // Synchronous detection of the fundamental over cycles 1 to 256, in single precision and
-// in this order. Leaves the amplitude A in moment_raw.
-void demodulate(RunState& s, const std::vector<std::uint8_t>& raw, CycleComponents& c) {
+// in this order. Leaves the amplitude A in moment_raw; returns whether an evaluated sample
+// sat at a limit of the converter, where a clipped signal stays whatever its amplitude.
+bool demodulate(RunState& s, const std::vector<std::uint8_t>& raw, CycleComponents& c) {
+  bool clipped = false;
   float total = 0;
   float u_sum = 0;
   float v_sum = 0;
@@ -59,6 +71,7 @@ void demodulate(RunState& s, const std::vector<std::uint8_t>& raw, CycleComponen
       const std::size_t at = acquisition::byte_index(r, i);
       const float x = sample_value(raw[at], raw[at + 1]);
       s.signal_samples[r][i] = x;
+      clipped = clipped || x <= kLowestSample || x >= kHighestSample;
       total = static_cast<float>(static_cast<double>(total) + x);
       u = static_cast<float>(u + 2.0 * s.cosine_table[i] * x);
       v = static_cast<float>(v + 2.0 * s.sine_table[i] * x);
@@ -76,16 +89,29 @@ void demodulate(RunState& s, const std::vector<std::uint8_t>& raw, CycleComponen
   const Spherical mean = cartesian_to_spherical(v_mean, u_mean, 0);
   s.moment_phase = mean.azimuth;
   s.moment_raw = mean.radius;
+  return clipped;
 }
 
-// Tells the operator to turn the ATTENUATOR up by ten and waits for the key that says it
-// was done; the key is not examined.
+// Whether a key waits, or comes within the time given.
+bool key_within(Context& ctx, double seconds) {
+  const auto looks = static_cast<int>(std::lround(seconds / kKeyLookS));
+  for (int look = 0; look < looks; ++look) {
+    if (ctx.keyboard.key_waiting()) return true;
+    ctx.clock.pause_s(kKeyLookS);
+  }
+  return ctx.keyboard.key_waiting();
+}
+
+// Tells the operator to turn the ATTENUATOR up by ten, rings the bell about twice a second
+// until a key says it was done, and takes that key without examining it.
 void raise_attenuation(Context& ctx) {
   RunState& s = ctx.state;
   s.attenuation = static_cast<float>(static_cast<double>(s.attenuation) * kAttenuationStep);
   show_prompt(ctx.screen,
               "Colocar 'ATTENUATOR' em " + standard_number_text(s.attenuation) + " " + "e <CR>.");
-  ctx.clock.bell();
+  do {
+    ctx.clock.bell();
+  } while (!key_within(ctx, kBellIntervalS));
   ctx.keyboard.wait_key(KeyWait::question);
   show_attenuation_row(ctx.screen, s.attenuation);
 }
@@ -99,12 +125,19 @@ void measure_moment(Context& ctx) {
   std::vector<std::uint8_t> raw(acquisition::kBytes);
   CycleComponents cycles;
 
+  // A clipped acquisition is over range just as one above the ranging amplitude is.
+  bool clipped = false;
   for (;;) {
     acquire_pickup(ctx.ports, drive, raw);
-    demodulate(s, raw, cycles);
-    if (!(s.moment_raw > kRangingAmplitude && s.attenuation < kHighestAttenuation)) break;
+    clipped = demodulate(s, raw, cycles);
+    const bool over_range = s.moment_raw > kRangingAmplitude || clipped;
+    if (!(over_range && s.attenuation < kHighestAttenuation)) break;
     raise_attenuation(ctx);
   }
+  s.moment_clipped = clipped ? 1 : 0;
+  // At the highest attenuation nothing is left to raise: the point is kept, and the
+  // operator told that its moment cannot be trusted.
+  if (clipped) show_prompt(ctx.screen, kClippedAtHighestAttenuation);
 
   // Standard error of the amplitude from the spread of the per-cycle amplitudes.
   const float amplitude = s.moment_raw;

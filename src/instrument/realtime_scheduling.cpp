@@ -1,14 +1,21 @@
 #include "instrument/realtime_scheduling.h"
 
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
 
 namespace realtime {
 namespace {
@@ -18,6 +25,12 @@ namespace {
 // whole by mlockall; the main thread's grows on demand, and this is for it.
 constexpr std::size_t kPrefaultStackBytes = 512 * 1024;
 constexpr std::size_t kPageBytes = 4096;
+constexpr rlim_t kBytesPerKib = 1024;
+// /proc/stat: user nice system idle iowait irq softirq steal (guest time is within user).
+constexpr int kStatFieldsCounted = 8;
+constexpr int kIdleField = 3, kIowaitField = 4;
+// How long the processors' load is watched before one is chosen.
+constexpr auto kLoadSampleTime = std::chrono::milliseconds(100);
 
 std::string error_text(const char* what, int error) {
   return std::string(what) + ": " + std::strerror(error);
@@ -27,6 +40,15 @@ __attribute__((noinline)) void prefault_stack() {
   volatile unsigned char stack[kPrefaultStackBytes];
   for (std::size_t i = 0; i < kPrefaultStackBytes; i += kPageBytes) stack[i] = 0;
   static_cast<void>(stack[0]);  // the volatile read keeps the writes
+}
+
+// CAP_IPC_LOCK in the effective set: the memory-lock limit does not apply. A user's
+// program keeps it for the whole run (root's goes when root is given up).
+bool may_lock_beyond_limit() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  return (data[CAP_IPC_LOCK / 32].effective & (1u << (CAP_IPC_LOCK % 32))) != 0;
 }
 
 bool parse_integer(std::string_view text, std::int64_t& value) {
@@ -54,16 +76,25 @@ void use_normal_scheduling(pthread_t thread) {
   pthread_setschedparam(thread, SCHED_OTHER, &normal);
 }
 
-std::string lock_memory() {
+MemoryLock lock_memory() {
   // Once root is given up, the memory-lock limit applies to every later allocation
-  // (MCL_FUTURE): lift it while that is still allowed. Without the right to (a program
-  // given CAP_IPC_LOCK instead of root) the limit does not apply anyway.
+  // (MCL_FUTURE): lift it while that is still allowed. A user's program given CAP_IPC_LOCK
+  // is not bound by it; otherwise later allocations stay unlocked rather than failing.
+  MemoryLock lock;
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
-  setrlimit(RLIMIT_MEMLOCK, &unlimited);
-  if (mlockall(MCL_CURRENT | MCL_FUTURE) != 0)
-    return error_text("locking memory (mlockall)", errno);
+  rlimit limit{};
+  lock.future_too = setrlimit(RLIMIT_MEMLOCK, &unlimited) == 0 ||
+                    (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) ||
+                    (geteuid() != 0 && may_lock_beyond_limit());
+  if (!lock.future_too && getrlimit(RLIMIT_MEMLOCK, &limit) == 0)
+    lock.limit_kib = static_cast<std::int64_t>(limit.rlim_cur / kBytesPerKib);
+  if (mlockall(lock.future_too ? MCL_CURRENT | MCL_FUTURE : MCL_CURRENT) != 0) {
+    lock.error = error_text("locking memory (mlockall)", errno);
+    lock.future_too = false;
+    return lock;
+  }
   prefault_stack();
-  return {};
+  return lock;
 }
 
 void unlock_memory() {
@@ -92,15 +123,69 @@ std::string pin_to_processors(pthread_t thread, const std::vector<int>& processo
                           error);
 }
 
-ProcessorPlan plan_processors(const std::vector<int>& allowed) {
+ProcessorPlan plan_processors(const std::vector<int>& allowed, int program) {
   ProcessorPlan plan;
-  if (allowed.size() < 2) {
+  const bool known = std::find(allowed.begin(), allowed.end(), program) != allowed.end();
+  if (allowed.size() < 2 || !known) {
     plan.others = allowed;
     return plan;
   }
-  plan.program = allowed.back();
-  plan.others.assign(allowed.begin(), allowed.end() - 1);
+  plan.program = program;
+  for (const int cpu : allowed)
+    if (cpu != program) plan.others.push_back(cpu);
   return plan;
+}
+
+std::vector<ProcessorTimes> parse_processor_times(std::string_view proc_stat) {
+  std::vector<ProcessorTimes> times;
+  std::istringstream lines{std::string(proc_stat)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "cpu" alone is the sum of all; "cpuN" one processor.
+    if (!line.starts_with("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9') continue;
+    std::istringstream fields(line.substr(3));
+    ProcessorTimes t;
+    fields >> t.processor;
+    std::int64_t field[kStatFieldsCounted] = {};
+    for (std::int64_t& value : field) fields >> value;
+    if (!fields) continue;
+    for (const std::int64_t value : field) t.total += value;
+    t.busy = t.total - field[kIdleField] - field[kIowaitField];
+    times.push_back(t);
+  }
+  return times;
+}
+
+int least_busy_processor(const std::vector<int>& allowed, std::string_view before,
+                         std::string_view after) {
+  if (allowed.empty()) return -1;
+  const std::vector<ProcessorTimes> first = parse_processor_times(before);
+  const std::vector<ProcessorTimes> second = parse_processor_times(after);
+  int best = allowed.back();
+  double best_share = 2;  // above any share
+  for (auto cpu = allowed.rbegin(); cpu != allowed.rend(); ++cpu) {
+    const auto find = [&](const std::vector<ProcessorTimes>& in) -> const ProcessorTimes* {
+      for (const ProcessorTimes& t : in)
+        if (t.processor == *cpu) return &t;
+      return nullptr;
+    };
+    const ProcessorTimes* a = find(first);
+    const ProcessorTimes* b = find(second);
+    if (a == nullptr || b == nullptr || b->total <= a->total) continue;
+    const double share =
+        static_cast<double>(b->busy - a->busy) / static_cast<double>(b->total - a->total);
+    if (share < best_share) {
+      best_share = share;
+      best = *cpu;
+    }
+  }
+  return best;
+}
+
+int pick_least_busy_processor(const std::vector<int>& allowed) {
+  const std::string before = file_text("/proc/stat");
+  std::this_thread::sleep_for(kLoadSampleTime);
+  return least_busy_processor(allowed, before, file_text("/proc/stat"));
 }
 
 std::string processor_list_text(const std::vector<int>& processors) {

@@ -20,9 +20,16 @@ std::string use_fifo_scheduling(pthread_t thread);
 // Back to normal time-sharing.
 void use_normal_scheduling(pthread_t thread);
 
-// Lifts the memory-lock limit where allowed, locks all present and future memory of the
-// process and touches the calling thread's stack down to the depth the program may use.
-std::string lock_memory();
+// Lifts the memory-lock limit where allowed, locks all present memory of the process and
+// touches the calling thread's stack down to the depth the program may use. Memory mapped
+// later is locked too (MCL_FUTURE) only where the limit was lifted: under a fixed limit,
+// once root is given up every allocation beyond it would fail.
+struct MemoryLock {
+  std::string error;           // empty: locked
+  bool future_too = false;     // later allocations are locked as well
+  std::int64_t limit_kib = 0;  // the limit that stood, when future_too is false
+};
+MemoryLock lock_memory();
 void unlock_memory();
 
 // The processors the calling thread may run on, in increasing order.
@@ -31,14 +38,28 @@ std::vector<int> allowed_processors();
 std::string pin_to_processors(pthread_t thread, const std::vector<int>& processors);
 
 // Which processor the sequences get to themselves and which the rest (window, other
-// threads) keep; program -1 when there is only one processor to run on.
+// threads) keep; program -1 when there is only one processor to run on, or when the one
+// asked for is not among the allowed.
 struct ProcessorPlan {
   int program = -1;
   std::vector<int> others;
 };
-// The highest allowed processor for the program (the lowest ones take most of the
-// system's housekeeping), all others for the rest.
-ProcessorPlan plan_processors(const std::vector<int>& allowed);
+ProcessorPlan plan_processors(const std::vector<int>& allowed, int program);
+
+// The time each processor has spent busy and in all, from /proc/stat ("cpuN user nice
+// system idle iowait irq softirq steal ..."; idle and iowait are not busy).
+struct ProcessorTimes {
+  int processor = -1;
+  std::int64_t busy = 0, total = 0;
+};
+std::vector<ProcessorTimes> parse_processor_times(std::string_view proc_stat);
+// The allowed processor that was busy for the smallest share of the time between the two
+// readings of /proc/stat; of equals the highest (the lowest ones take most of the system's
+// housekeeping). The highest allowed when the readings say nothing; -1 when none is allowed.
+int least_busy_processor(const std::vector<int>& allowed, std::string_view before,
+                         std::string_view after);
+// The same, from two readings of /proc/stat a moment apart.
+int pick_least_busy_processor(const std::vector<int>& allowed);
 // "0-3,6" for the processors 0, 1, 2, 3 and 6.
 std::string processor_list_text(const std::vector<int>& processors);
 

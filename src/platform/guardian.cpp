@@ -180,7 +180,6 @@ int Guardian::supervise(const std::function<ControllerEnd()>& controller) {
 }
 
 void Guardian::run_controller(const std::function<ControllerEnd()>& controller) {
-  if (trace_ != nullptr) trace_->close_descriptor();
   const ControllerEnd end = controller();
   if (end.dacs_at_zero) link_->clean_status.store(end.status);
   // Not back through the guardian's frames: what they hold belongs to the guardian.

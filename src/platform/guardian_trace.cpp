@@ -27,31 +27,31 @@ bool ends_with_gz(const std::string& path) {
 GuardianTrace::GuardianTrace(PortIo& inner, const std::string& path, std::function<double()> now_s)
     : inner_(inner),
       now_s_(std::move(now_s)),
+      path_(path),
       gzip_(ends_with_gz(path)),
       lines_(kLineBufferBytes),
       compressed_(gzip_ ? kCompressedBufferBytes : 0) {
-  // Read access too on a regular file, to see whether the controller was cut off in the
-  // middle of a line; never on a FIFO, where it would make the guardian a reader. Never
-  // waiting either: a pipe nobody empties must not keep the guardian from its end.
-  struct stat info {};
-  const bool regular = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  fd_ = ::open(path.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), path);
   if (gzip_ && deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits,
-                            kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) {
-    ::close(fd_);
+                            kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::system_error(ENOMEM, std::generic_category(), "zlib for " + path);
-  }
+}
+
+// The controller creates the trace file, after it has given up root: the guardian opens it
+// only when it has lines to add (a system call, no allocation), and never creates it. Read
+// access too on a regular file, to see whether the controller was cut off in the middle of
+// a line; never on a FIFO, where it would make the guardian a reader. Never waiting
+// either: a pipe nobody empties must not keep the guardian from its end.
+void GuardianTrace::open_file() {
+  struct stat info {};
+  const bool regular = ::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  fd_ = ::open(path_.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) failed_ = true;
+  if (!gzip_) end_cut_line();
 }
 
 GuardianTrace::~GuardianTrace() {
   if (gzip_) deflateEnd(&zlib_);
-  close_descriptor();
-}
-
-void GuardianTrace::close_descriptor() {
   if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
 }
 
 std::uint8_t GuardianTrace::read_port(std::uint16_t port) {
@@ -119,9 +119,9 @@ void GuardianTrace::end_cut_line() {
 }
 
 void GuardianTrace::drain(bool end_member) {
+  if (!started_) open_file();
+  started_ = true;
   if (!gzip_) {
-    if (!started_) end_cut_line();
-    started_ = true;
     write_all(lines_.data(), used_);
     used_ = 0;
     return;

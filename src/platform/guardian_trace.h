@@ -1,7 +1,7 @@
 #pragma once
 // The guardian's own port accesses, appended to the trace file after the controller's: the
-// trace's line format, written through a descriptor opened with O_APPEND before the
-// controller is forked; for a name ending in ".gz", as one complete gzip member of its own
+// trace's line format, written with O_APPEND; for a name ending in ".gz", as one complete
+// gzip member of its own
 // (a gzip file may be a series of members). The buffers and the zlib stream are made at
 // construction, so tracing and finish() allocate nothing; writes never wait (what a full
 // pipe does not take is lost, and finish() says so).
@@ -16,7 +16,8 @@
 
 class GuardianTrace : public PortIo {
  public:
-  // Throws std::system_error when the file cannot be opened for appending.
+  // The file is opened when the first lines are written out. Throws std::system_error when
+  // zlib cannot be set up.
   GuardianTrace(PortIo& inner, const std::string& path, std::function<double()> now_s);
   ~GuardianTrace() override;
   GuardianTrace(const GuardianTrace&) = delete;
@@ -29,8 +30,6 @@ class GuardianTrace : public PortIo {
 
   // Writes out what was traced (ending the gzip member); false when a write failed.
   bool finish();
-  // The controller does not write through it.
-  void close_descriptor();
 
  private:
   void end_read_run();
@@ -40,9 +39,11 @@ class GuardianTrace : public PortIo {
   void drain(bool end_member);
   void write_all(const void* data, std::size_t bytes);
   void end_cut_line();
+  void open_file();
 
   PortIo& inner_;
   std::function<double()> now_s_;
+  std::string path_;
   int fd_ = -1;
   bool gzip_ = false;
   z_stream zlib_{};

@@ -33,6 +33,13 @@ std::string HostKeyboard::look_key() {
   return live_->try_pop().value_or(std::string{});
 }
 
+bool HostKeyboard::key_waiting() {
+  check_stop();
+  if (!buffer_.empty() || !script_.empty()) return true;
+  if (live_ == nullptr) throw ProgramExit{3};
+  return live_->waiting();
+}
+
 std::string HostKeyboard::take_buffered() {
   std::string key = std::move(buffer_.front());
   buffer_.pop_front();

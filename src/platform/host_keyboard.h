@@ -20,6 +20,9 @@ class HostKeyboard : public Keyboard {
 
   std::string wait_key(KeyWait why) override;
   std::string look_key() override;
+  // The file's next key counts as waiting, as a wait would type it; without live keys and
+  // without more in the file, ends the run as a wait does.
+  bool key_waiting() override;
 
  private:
   std::string take_buffered();

@@ -47,6 +47,15 @@ std::uint64_t parse_seed(const std::string& value) {
   return seed;
 }
 
+int parse_cpu(const std::string& value) {
+  int cpu = -1;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, cpu);
+  if (value.empty() || error != std::errc{} || stop != end || cpu < 0)
+    fail("--cpu takes a processor number from 0, not '" + value + "'");
+  return cpu;
+}
+
 }  // namespace
 
 HostOptions parse_host_options(const std::vector<std::string>& args) {
@@ -106,6 +115,11 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
       sim_only_option = true;
     } else if (name == "--trace") {
       options.trace_path = take_path();
+    } else if (name == "--realtime-priority") {
+      if (value) fail("--realtime-priority takes no value");
+      options.realtime_priority = true;
+    } else if (name == "--cpu") {
+      options.cpu = parse_cpu(take_value());
     } else {
       fail("unknown option '" + name + "'");
     }
@@ -113,6 +127,8 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
   if (sim_only_option && options.instrument == InstrumentKind::ports)
     fail(
         "--speed, --bench and --seed apply to the simulated instrument, not to --instrument ports");
+  if (options.cpu && options.instrument == InstrumentKind::sim && !options.realtime_priority)
+    fail("--cpu applies to --instrument ports or with --realtime-priority");
   return options;
 }
 
@@ -147,6 +163,10 @@ directory and writes the Collection files there.
   --bench FILE         the samples on the simulated bench (default: the built-in bench)
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
   --trace FILE         write every port access with its time
+  --realtime-priority  simulated instrument in realtime: FIFO priority, a processor of its
+                       own and locked memory, as with real ports (where they are the default)
+  --cpu N              the processor the converter sequences get to themselves (default:
+                       the least busy one at start)
   --zero-field         only load 0 into the fine and the main DAC, read the field and
                        print it (after a power failure, or when vsm itself was killed)
   --help               show this text

@@ -27,6 +27,10 @@ struct HostOptions {
   std::string bench_path;             // empty: the default bench
   std::optional<std::uint64_t> seed;  // none: the bench file's seed, else 1
   std::string trace_path;
+  // The simulated instrument in realtime takes the real ports' hardening (FIFO priority, a
+  // processor of its own, locked memory); real ports always try it.
+  bool realtime_priority = false;
+  std::optional<int> cpu;  // the program's processor; none: the least busy one
   bool help = false;
   bool version = false;
   bool zero_field = false;  // --zero-field: zero both DACs, read the field, end

@@ -35,6 +35,7 @@
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/privileges.h"
 #include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
@@ -72,8 +73,9 @@ struct HostSetup {
   InstrumentDescription instrument;  // for the measurement journal
   // Journal writes that failed during the run (it went on): for the console at its end.
   std::vector<std::string> journal_failures;
-  std::ofstream trace;       // open when tracing
-  std::ofstream screen_log;  // open when logging
+  std::ofstream trace;                 // open when tracing
+  std::ofstream screen_log;            // open when logging
+  std::unique_ptr<PortIo> real_ports;  // --instrument ports, opened first
   // Realtime simulation: where the simulator records how late the pacer's edges are seen,
   // and how long before an edge its waits spin.
   EdgeLatenessRecorder* pacer_recorder = nullptr;
@@ -155,7 +157,7 @@ RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboar
   const std::unique_ptr<PortIo> ports = open_real_ports(error);
   if (!ports) return {kStatusFailure, "cannot reach the I/O card: " + error};
   SystemClock clock;
-  return run_over(setup, screen, keyboard, *ports, clock,
+  return run_over(setup, screen, keyboard, *setup.real_ports, clock,
                   [&clock] { return clock.time_of_day_s(); });
 }
 
@@ -180,26 +182,19 @@ bool open_output(std::ofstream& out, const std::string& path, const char* what) 
   return static_cast<bool>(out);
 }
 
-// Reads and checks everything the command line names; false (after a message) when the
-// run cannot start.
-bool prepare(HostSetup& setup, int argc, char** argv) {
-  setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+// Where the screen is shown, checked before anything is opened; false (after a message)
+// when the run cannot start.
+bool check_display(HostSetup& setup) {
   const HostOptions& options = setup.options;
-  if (options.help || options.version) return true;
-  if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
-  std::string bench_text;  // what the simulated bench was read from
-  if (options.instrument == InstrumentKind::sim) {
-    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
-                                            : read_bench_text(options.bench_path);
-    setup.bench = options.bench_path.empty() ? default_bench()
-                                             : parse_bench_text(bench_text, options.bench_path);
-    setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
-  }
-  if (options.zero_field) return true;
   const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
   DisplayProbe probe{false, stdin_tty, stdout_tty};
-  if (!options.display) probe.window_available = init_window_video();
+  if (!options.display || *options.display == DisplayMode::window)
+    probe.window_available = init_window_video();
   setup.display = choose_display(options, probe);
+  if (setup.display == DisplayMode::window && !probe.window_available) {
+    report("--display window: no display to open a window on (DISPLAY or WAYLAND_DISPLAY)");
+    return false;
+  }
   if (setup.display == DisplayMode::terminal && !(stdin_tty && stdout_tty)) {
     report("--display terminal needs a terminal on stdin and stdout");
     return false;
@@ -212,11 +207,41 @@ bool prepare(HostSetup& setup, int argc, char** argv) {
   if (options.instrument == InstrumentKind::sim && setup.display != DisplayMode::headless)
     if (const auto note = speed_note(setup.speed)) report(*note);
   setup.progress_to_stderr = setup.display == DisplayMode::headless && isatty(STDERR_FILENO) != 0;
-  if (options.instrument == InstrumentKind::sim)
-    setup.instrument =
-        simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
+  return true;
+}
+
+// Every file the command line names, read or created with the rights the program runs with
+// from now on; false (after a message) when one cannot be.
+// The simulated bench, read before the controller is forked: the shared card is built from
+// it. Throws FileError.
+void read_bench(HostSetup& setup) {
+  const HostOptions& options = setup.options;
+  const std::string bench_text = options.bench_path.empty() ? std::string(default_bench_text)
+                                                            : read_bench_text(options.bench_path);
+  setup.bench = options.bench_path.empty() ? default_bench()
+                                           : parse_bench_text(bench_text, options.bench_path);
+  setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
+  setup.instrument =
+      simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
+}
+
+bool open_files(HostSetup& setup) {
+  const HostOptions& options = setup.options;
+  if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
   return open_output(setup.trace, options.trace_path, "trace file") &&
          open_output(setup.screen_log, options.screen_log_path, "screen log");
+}
+
+// open_files, with its errors reported: the status to end with, or 0 to go on.
+int open_files_reported(HostSetup& setup) {
+  try {
+    return open_files(setup) ? 0 : kStatusUsage;
+  } catch (const KeyScriptError& e) {
+    report(e.message);
+  } catch (const FileError& e) {  // the bench file
+    report(named_file_error(e));
+  }
+  return kStatusUsage;
 }
 
 std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& screen, KeyQueue& live,
@@ -228,41 +253,53 @@ std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& scre
   return nullptr;
 }
 
-// The controller: the whole program, on its own thread beside the front-end.
+// The controller: the whole program, on its own thread beside the front-end; the
+// privileged set-up it still needs (scheduling), then root given up, then its files.
 ControllerEnd run_controller(HostSetup& setup) {
-  Screen screen(Font::builtin());
-  KeyQueue live;
-
-  // The program's thread waits for the front-end; in realtime simulation it is first put
-  // on time as the real ports are (before the window opens, so the window's own threads
-  // keep off its processor).
-  const bool realtime_simulation =
-      setup.options.instrument == InstrumentKind::sim && !setup.speed.fast;
+  const HostOptions& options = setup.options;
+  const bool real_ports = options.instrument == InstrumentKind::ports;
+  std::string error;
+  const bool realtime_simulation = !real_ports && options.realtime_priority && !setup.speed.fast;
   std::unique_ptr<EdgeLatenessRecorder> pacer_recorder;
   if (realtime_simulation) {
     pacer_recorder = std::make_unique<EdgeLatenessRecorder>();
     setup.pacer_recorder = pacer_recorder.get();
   }
+
+  Screen screen(Font::builtin());
+  KeyQueue live;
   RunOutcome outcome;
   std::atomic<bool> done{false};
   std::promise<bool> go;
+  // The program's thread waits for the files and the front-end; it is first put on time
+  // (before the window opens, so the window's own threads keep off its processor).
   std::thread program_thread([&, started = go.get_future()]() mutable {
     if (started.get()) outcome = run_program_thread(setup, screen, live);
     done.store(true);
   });
-  if (realtime_simulation) {
-    const RealtimeSetup realtime = set_up_realtime(program_thread.native_handle(), {});
+  const auto abandon = [&](int status) {
+    go.set_value(false);
+    program_thread.join();
+    return status;
+  };
+  if (real_ports || realtime_simulation) {
+    const RealtimeSetup realtime =
+        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu, real_ports);
     setup.spin_window_ns = realtime.spin_window_ns;
     for (const std::string& note : realtime.notes) report(note);
   }
+  if ((real_ports || options.realtime_priority) && !drop_privileges(error)) {
+    report(error);
+    return {abandon(kStatusFailure), true};
+  }
+  if (const int status = open_files_reported(setup); status != 0) return {abandon(status), true};
+
   std::unique_ptr<FrontEnd> front_end;
   try {
     front_end = open_front_end(setup.display, screen, live, setup.progress);
   } catch (const std::exception& e) {
-    go.set_value(false);
-    program_thread.join();
     report(e.what());
-    return {kStatusFailure, true};
+    return {abandon(kStatusFailure), true};
   }
 
   install_stop_signal_handlers();
@@ -298,11 +335,10 @@ ControllerEnd run_controller(HostSetup& setup) {
 
 // The guardian's own way to the card, made before the controller is forked: a
 // SimulatedInstrument over the shared card (its bench, vibrator and pick-up unused), or
-// the real ports; its clock; its trace.
+// the real ports the guardian opened; its clock; its trace.
 struct GuardianCard {
   std::optional<SharedCard> shared;
   std::optional<SimulatedInstrument> instrument;
-  std::unique_ptr<PortIo> real_ports;
   std::optional<SimClock> sim_clock;
   SystemClock system_clock;
   std::optional<GuardianTrace> trace;
@@ -310,8 +346,7 @@ struct GuardianCard {
   Clock* clock = nullptr;
 };
 
-// False (after a message) when the card cannot be reached.
-bool open_guardian_card(HostSetup& setup, GuardianCard& card) {
+void open_guardian_card(HostSetup& setup, GuardianCard& card) {
   std::function<double()> now_s;
   if (setup.options.instrument == InstrumentKind::sim) {
     card.shared.emplace(setup.bench, setup.seed, simulated_time(setup.speed));
@@ -321,19 +356,37 @@ bool open_guardian_card(HostSetup& setup, GuardianCard& card) {
     now_s = [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; };
     setup.shared_card = &*card.shared;
   } else {
-    std::string error;
-    card.real_ports = open_port_access(error);
-    if (!card.real_ports) {
-      report("cannot reach the I/O card: " + error);
-      return false;
-    }
-    card.ports = card.real_ports.get();
+    card.ports = setup.real_ports.get();
     card.clock = &card.system_clock;
     now_s = [&card] { return card.system_clock.time_of_day_s(); };
   }
   if (!setup.options.trace_path.empty())
     card.trace.emplace(*card.ports, setup.options.trace_path, std::move(now_s));
-  return true;
+}
+
+// vsm --zero-field: the ports (or the bench) first, then root given up.
+int zero_field(HostSetup& setup) {
+  const HostOptions& options = setup.options;
+  std::string error;
+  std::unique_ptr<PortIo> ports;
+  if (options.instrument == InstrumentKind::ports) {
+    ports = open_real_ports(error);
+    if (!ports) {
+      report("cannot reach the I/O card: " + error);
+      return kStatusFailure;
+    }
+  }
+  if (!drop_privileges(error)) {
+    report(error);
+    return kStatusFailure;
+  }
+  try {
+    if (options.instrument == InstrumentKind::sim) read_bench(setup);
+  } catch (const FileError& e) {
+    report(named_file_error(e));
+    return kStatusUsage;
+  }
+  return run_zero_field_command(options, ports.get(), setup.bench, setup.seed);
 }
 
 }  // namespace
@@ -341,15 +394,9 @@ bool open_guardian_card(HostSetup& setup, GuardianCard& card) {
 int run_host_program(int argc, char** argv) {
   HostSetup setup;
   try {
-    if (!prepare(setup, argc, argv)) return kStatusUsage;
+    setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const OptionError& e) {
     report(e.message);
-    return kStatusUsage;
-  } catch (const KeyScriptError& e) {
-    report(e.message);
-    return kStatusUsage;
-  } catch (const FileError& e) {  // the bench file
-    report(named_file_error(e));
     return kStatusUsage;
   }
   if (setup.options.help) {
@@ -360,13 +407,39 @@ int run_host_program(int argc, char** argv) {
     std::cout << program_version_text("vsm") << '\n';
     return 0;
   }
-  if (setup.options.zero_field)
-    return run_zero_field_command(setup.options, setup.bench, setup.seed);
-
+  if (setup.options.zero_field) return zero_field(setup);
+  const HostOptions& options = setup.options;
+  const bool real_ports = options.instrument == InstrumentKind::ports;
+  std::string error;
+  // The simulated instrument needs no right of root unless it is to keep the scheduling.
+  if (!real_ports && !options.realtime_priority && !drop_privileges(error)) {
+    report(error);
+    return kStatusFailure;
+  }
+  if (!check_display(setup)) return kStatusUsage;
+  // What needs root comes first: the ports (their permission passes to the program's
+  // thread), then the scheduling and locked memory; then root is given up and only then is
+  // any file opened.
+  if (real_ports) {
+    setup.real_ports = open_real_ports(error);
+    if (!setup.real_ports) {
+      report("cannot reach the I/O card: " + error);
+      return kStatusFailure;
+    }
+  }
+  // The guardian's card, then the controller forked: it does the rest (see run_controller).
+  if (options.instrument == InstrumentKind::sim) {
+    try {
+      read_bench(setup);
+    } catch (const FileError& e) {
+      report(named_file_error(e));
+      return kStatusUsage;
+    }
+  }
   Screen guardian_screen(Font::builtin());
   GuardianCard card;
   try {
-    if (!open_guardian_card(setup, card)) return kStatusFailure;
+    open_guardian_card(setup, card);
     Guardian guardian(*card.ports, card.trace ? &*card.trace : nullptr, *card.clock,
                       guardian_screen);
     return guardian.supervise([&] { return run_controller(setup); });

@@ -16,6 +16,11 @@ std::optional<std::string> KeyQueue::try_pop() {
   return key;
 }
 
+bool KeyQueue::waiting() {
+  std::lock_guard lock(mutex_);
+  return !keys_.empty();
+}
+
 std::optional<std::string> KeyQueue::pop_for(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   if (!ready_.wait_for(lock, timeout, [this] { return !keys_.empty(); })) return std::nullopt;

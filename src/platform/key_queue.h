@@ -12,6 +12,7 @@ class KeyQueue {
  public:
   void push(std::string key);
   std::optional<std::string> try_pop();
+  bool waiting();
   // Waits at most timeout for a key.
   std::optional<std::string> pop_for(std::chrono::milliseconds timeout);
 

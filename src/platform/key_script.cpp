@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 
 #include "platform/pc_keys.h"
+#include "platform/utf8_text.h"
 
 namespace {
 
@@ -85,6 +87,8 @@ class Parser {
         brace(line, column);
       } else if (c == '\0') {
         fail(line, column, "NUL byte (write extended keys as {Name})");
+      } else if (const auto sequence = utf8_sequence_at(text_.substr(pos_))) {
+        character(*sequence, line, column);
       } else {
         add(std::string(1, c));
         advance(1);
@@ -117,6 +121,20 @@ class Parser {
     const auto key = key_named(name);
     if (!key) fail(line, column, "unknown key name {" + printable(name) + "}");
     add(*key);
+  }
+
+  // A character written in UTF-8 is the key that types it on screen, its code page 437
+  // byte, as the window and the terminal take it. (A byte that starts no UTF-8 sequence is
+  // taken as that byte, as older key files were written.)
+  void character(Utf8Sequence sequence, std::size_t line, std::size_t column) {
+    const auto byte = unicode_to_cp437(sequence.ch);
+    if (!byte) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(sequence.ch));
+      fail(line, column, std::string("character ") + code + " is not in code page 437");
+    }
+    add(std::string(1, static_cast<char>(*byte)));
+    advance(sequence.length);
   }
 
   void add(std::string key) {
@@ -160,6 +178,9 @@ class Parser {
 }  // namespace
 
 std::vector<ScriptKey> parse_key_script(std::string_view text) {
+  // The byte order mark some editors write first is no key.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   return Parser(text).parse();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The operator's keys read from a file (--keys): each byte is one key, a line end (LF or
-// CR LF) is Enter, {Name} names the other keys, {{ is a literal brace, and a key written
-// after {Ahead} is typed ahead into the keyboard buffer.
+// The operator's keys read from a file (--keys): each character is one key (UTF-8, mapped to
+// code page 437; a byte that is no UTF-8 is taken as it is), a line end (LF or CR LF) is
+// Enter, {Name} names the other keys, {{ is a literal brace, and a key written after {Ahead}
+// is typed ahead into the keyboard buffer.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,7 @@ struct KeyScriptError {
 };
 
 // Throws KeyScriptError for an unknown {Name}, an unclosed brace, {Ahead} without a key
-// after it, or a NUL byte.
+// after it, a NUL byte, or a character code page 437 lacks.
 std::vector<ScriptKey> parse_key_script(std::string_view text);
 
 // Reads and parses the file; a file that cannot be read is a KeyScriptError too.

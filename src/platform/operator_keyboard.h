@@ -20,6 +20,7 @@ class OperatorKeyboard : public Keyboard {
 
   std::string wait_key(KeyWait why) override;
   std::string look_key() override { return inner_.look_key(); }
+  bool key_waiting() override { return inner_.key_waiting(); }
 
  private:
   Keyboard& inner_;

@@ -38,12 +38,24 @@ std::string stall_limit_text() {
 
 }  // namespace
 
-RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps) {
+RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& asked,
+                              std::optional<int> processor, bool waits_spin) {
   RealtimeSetup setup;
   setup.all_processors = realtime::allowed_processors();
   setup.throttling = realtime::read_throttling();
+  std::vector<std::string> granted;
   std::vector<std::string> refused;
-  std::vector<std::string> skipped;
+  std::string skipped;
+  RealtimeSteps steps = asked;
+  if (waits_spin && setup.throttling.on() && steps.fifo) {
+    steps.fifo = false;
+    steps.pin = false;
+    skipped = "FIFO priority and a processor of its own not taken: real-time throttling (" +
+              std::to_string(setup.throttling.runtime_us) + " us of every " +
+              std::to_string(setup.throttling.period_us) +
+              " us) would stop the spinning pacer waits for the rest of each period; writing "
+              "-1 to /proc/sys/kernel/sched_rt_runtime_us allows them";
+  }
 
   if (steps.fifo) {
     const std::string error = realtime::use_fifo_scheduling(program_thread);
@@ -52,16 +64,24 @@ RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& ste
     // waits sleep for part of each period. Without throttling they spin, which no late
     // wake-up can spoil.
     if (setup.fifo && setup.throttling.on()) setup.spin_window_ns = kFifoSpinWindowNs;
-    if (!setup.fifo) refused.push_back(error);
+    if (setup.fifo)
+      granted.push_back("FIFO priority " + std::to_string(sched_get_priority_max(SCHED_FIFO)));
+    else
+      refused.push_back(error);
   }
   // Time-shared, a thread pinned to a processor cannot move off it when other work lands
   // there: pinning goes with FIFO scheduling whenever that was asked for.
   if (steps.pin && steps.fifo && !setup.fifo) {
-    skipped.push_back("not pinned to a processor of its own, which helps only under FIFO");
+    skipped = "not pinned to a processor of its own, which helps only under FIFO";
   } else if (steps.pin) {
-    const realtime::ProcessorPlan plan = realtime::plan_processors(setup.all_processors);
-    if (plan.program < 0) {
-      skipped.push_back("not pinned: there is only one processor to run on");
+    const int wanted =
+        processor ? *processor : realtime::pick_least_busy_processor(setup.all_processors);
+    const realtime::ProcessorPlan plan = realtime::plan_processors(setup.all_processors, wanted);
+    if (setup.all_processors.size() < 2) {
+      skipped = "not pinned: there is only one processor to run on";
+    } else if (plan.program < 0) {
+      refused.push_back("processor " + std::to_string(wanted) + ": not among the allowed " +
+                        realtime::processor_list_text(setup.all_processors));
     } else if (const std::string error =
                    realtime::pin_to_processors(program_thread, {plan.program});
                !error.empty()) {
@@ -74,25 +94,34 @@ RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& ste
     } else {
       setup.program_processor = plan.program;
       setup.other_processors = plan.others;
+      granted.push_back("processor " + std::to_string(plan.program) +
+                        " of its own (the window and all else on " +
+                        realtime::processor_list_text(plan.others) + ")");
     }
   }
   if (steps.lock_memory) {
-    const std::string error = realtime::lock_memory();
-    setup.memory_locked = error.empty();
-    if (!setup.memory_locked) refused.push_back(error);
+    const realtime::MemoryLock lock = realtime::lock_memory();
+    setup.memory_locked = lock.error.empty();
+    if (!setup.memory_locked)
+      refused.push_back(lock.error);
+    else if (lock.future_too)
+      granted.push_back("memory locked");
+    else
+      granted.push_back("memory locked as it stands (later allocations are not: the " +
+                        std::to_string(lock.limit_kib) +
+                        " KiB limit of locked memory could not be lifted)");
   }
 
-  std::string done;
-  if (setup.fifo) done = "at FIFO priority " + std::to_string(sched_get_priority_max(SCHED_FIFO));
-  if (setup.program_processor >= 0)
-    done += (done.empty() ? "" : ", ") + std::string("on processor ") +
-            std::to_string(setup.program_processor) + " (the window and all else on " +
-            realtime::processor_list_text(setup.other_processors) + ")";
-  if (setup.memory_locked) done += (done.empty() ? "" : ", ") + std::string("memory locked");
-  if (!done.empty()) setup.notes.push_back("realtime: the program runs " + done);
-  for (const std::string& reason : refused)
-    setup.notes.push_back("realtime: not permitted: " + reason + "; pacer edges may be seen late");
-  for (const std::string& reason : skipped) setup.notes.push_back("realtime: " + reason);
+  const auto joined = [](const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+  };
+  std::string line = "realtime: granted " + (granted.empty() ? "nothing" : joined(granted));
+  if (!refused.empty())
+    line += "; refused " + joined(refused) + "; the run goes on without, pacer periods may be lost";
+  if (!skipped.empty()) line += "; " + skipped;
+  setup.notes.push_back(line);
   if (setup.fifo && setup.throttling.on()) setup.notes.push_back(throttling_note(setup.throttling));
   return setup;
 }

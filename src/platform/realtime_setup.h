@@ -1,12 +1,15 @@
 #pragma once
-// The simulated instrument in realtime mode, kept on time as the real-port backend keeps
-// the card: the program's thread under FIFO scheduling on a processor of its own, the
-// window's thread on the others, all memory locked. Each step is tried on its own; what
-// was not permitted, and the kernel's real-time throttling, are told once at the start,
-// and how late the pacer's edges were seen is told at the end of the run.
+// Keeping the converter sequences on time (real ports, and the simulated instrument in
+// realtime mode with --realtime-priority): the program's thread under FIFO scheduling on a
+// processor of its own (the least busy allowed one, or the one asked for), the window's
+// thread on the others, all memory locked. Each step is tried on its own and the run goes
+// on without what was refused; one line tells what was granted and what was refused, one
+// more the kernel's real-time throttling when it is on, and for the simulator how late
+// the pacer's edges were seen is told at the end of the run.
 #include <pthread.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,14 @@ struct RealtimeSetup {
 // Called on the thread that runs the front end (the window), with program_thread created
 // and not yet at work: threads that the caller starts afterwards stay off the program's
 // processor too.
-RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps);
+// processor: the one the program is pinned to (--cpu); none: the least busy allowed one.
+// waits_spin: the program's pacer waits spin on the port (real ports). Real-time
+// throttling stops such a FIFO thread for the rest of every throttling period (measured
+// under the trapped card: 215 to 345 of an acquisition's 4368 pacer periods lost, against
+// 0 to 3 time-shared), so while throttling is on FIFO and pinning are not taken, and the line
+// says so.
+RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,
+                              std::optional<int> processor = std::nullopt, bool waits_spin = false);
 // Gives back the locked memory and the calling thread's processors (the program thread's
 // settings end with it).
 void undo_realtime(const RealtimeSetup& setup);

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,7 +13,6 @@
 #include "display/screen.h"
 #include "instrument/pacer.h"
 #include "instrument/port_trace.h"
-#include "instrument/real_ports.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
@@ -65,9 +63,9 @@ int zero_over(PortIo& card, Clock& clock, const HostOptions& options,
 
 }  // namespace
 
-int run_zero_field_command(const HostOptions& options, const BenchConfig& bench,
+int run_zero_field_command(const HostOptions& options, PortIo* real_ports, const BenchConfig& bench,
                            std::uint64_t seed) {
-  if (options.instrument == InstrumentKind::sim) {
+  if (real_ports == nullptr) {
     SimTime time = options.speed && !options.speed->fast
                        ? SimTime::realtime(options.speed->realtime_factor)
                        : SimTime();
@@ -76,9 +74,6 @@ int run_zero_field_command(const HostOptions& options, const BenchConfig& bench,
     return zero_over(card, clock, options,
                      [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; });
   }
-  std::string error;
-  const std::unique_ptr<PortIo> card = open_port_access(error);
-  if (!card) return fail("cannot reach the I/O card: " + error);
   SystemClock clock;
-  return zero_over(*card, clock, options, [&clock] { return clock.time_of_day_s(); });
+  return zero_over(*real_ports, clock, options, [&clock] { return clock.time_of_day_s(); });
 }

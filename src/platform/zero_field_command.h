@@ -8,6 +8,9 @@
 #include "instrument/sim/bench_config.h"
 #include "platform/host_options.h"
 
-// 0 when done, 1 when the card or the trace file cannot be reached.
-int run_zero_field_command(const HostOptions& options, const BenchConfig& bench,
+class PortIo;
+
+// real_ports: the ports opened by the host for --instrument ports (null for the simulated
+// instrument). 0 when done, 1 when the trace file cannot be written.
+int run_zero_field_command(const HostOptions& options, PortIo* real_ports, const BenchConfig& bench,
                            std::uint64_t seed);

@@ -1,6 +1,7 @@
 #include "runcontrol/settings_file.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -17,53 +18,72 @@ constexpr const char* kStepsKey = "SEQ.ETAPAS";
 constexpr const char* kReferenceMassKey = "MASS.CALIBRADOR";
 constexpr const char* kHolderFileKey = "ARQ.PORTA-AMOSTRAS";
 constexpr int kMaxSteps = 20;
-constexpr const char* kTooManyStepsMessage =
-    "SEQ.ETAPAS tem mais de 20 valores: usados os 20 primeiros. <CR>.";
+// A refused StepSequence is counted up to here: a line of more values is no StepSequence,
+// and each value can take time in the length of the rest of the line.
+constexpr int kCountedSteps = 99;
 
 // Reads the StepSequence from the front of the value text, value after value: each value
 // is taken by its numeric value and then as many characters are removed as its standard
-// number text has, sign position included. Reading stops at the first value beyond the
-// capacity, which is not stored: the rest cannot change the result, and a long line (of
-// blanks, say) would otherwise take time quadratic in its length. Returns whether there
-// were more values than the capacity.
-bool read_steps(RunState& state, std::string_view text) {
+// number text has, sign position included. A sequence of more than 20 values is refused:
+// the stored one is left as it was. Returns the number of values, at most kCountedSteps + 1.
+int read_steps(RunState& state, std::string_view text) {
+  std::array<float, kMaxSteps + 1> values{};
   int count = 0;
-  while (!text.empty() && count <= kMaxSteps) {
+  while (!text.empty() && count <= kCountedSteps) {
     const float value = numeric_value(text);
-    ++count;
-    if (count <= kMaxSteps) state.step_values[count] = value;
     const std::size_t used = number_text(value).size() + (value >= 0 ? 1 : 0);
-    text.remove_prefix(std::min(used, text.size()));
+    // Blanks in front do not change the value read, so while at least `used` of them
+    // lead, each removal takes blanks only and the same value is read again.
+    const std::size_t blanks = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+    const std::size_t repeats = std::max<std::size_t>(1, blanks / used);
+    for (std::size_t r = 0; r < repeats && count <= kCountedSteps; ++r) {
+      ++count;
+      if (count <= kMaxSteps) values[count] = value;
+      text.remove_prefix(std::min(used, text.size()));
+    }
   }
-  state.step_count = static_cast<float>(std::min(count, kMaxSteps));
-  return count > kMaxSteps;
+  if (count > kMaxSteps) return count;
+  std::copy(values.begin() + 1, values.begin() + 1 + count, state.step_values.begin() + 1);
+  state.step_count = static_cast<float>(count);
+  return count;
+}
+
+std::string too_many_steps_message(int count) {
+  const std::string counted =
+      count > kCountedSteps ? "mais de " + std::to_string(kCountedSteps) : std::to_string(count);
+  return "SEQ.ETAPAS tem " + counted + " valores (maximo 20): corrigir VSM.INI e <CR>.";
 }
 }  // namespace
 
 void read_settings(Context& ctx) {
-  ItemReader reader = ItemReader::open(kSettingsFile);
-  read_settings_from(ctx, reader);
-}
-
-void read_settings_from(Context& ctx, ItemReader& reader) {
-  if (read_settings_values(ctx.state, reader)) {
-    show_prompt(ctx.screen, kTooManyStepsMessage);
-    wait_any_key(ctx);
+  for (;;) {
+    ItemReader reader = ItemReader::open(kSettingsFile);
+    if (read_settings_from(ctx, reader)) return;
   }
 }
 
-bool read_settings_values(RunState& state, ItemReader& reader) {
-  bool too_many_steps = false;
+bool read_settings_from(Context& ctx, ItemReader& reader) {
+  const int refused = read_settings_values(ctx.state, reader);
+  if (refused == 0) return true;
+  show_prompt(ctx.screen, too_many_steps_message(refused));
+  wait_any_key(ctx);
+  return false;
+}
+
+int read_settings_values(RunState& state, ItemReader& reader) {
+  int refused = 0;
   while (!reader.at_end()) {
     const std::string key = reader.read_text();
     const std::string value = reader.read_rest_of_line();
     if (key == kStepsKey) {
-      too_many_steps = read_steps(state, value);
+      // The last occurrence counts, refused or not.
+      const int count = read_steps(state, value);
+      refused = count > kMaxSteps ? count : 0;
     } else if (key == kReferenceMassKey) {
       state.reference_mass = numeric_value(value);
     } else if (key == kHolderFileKey) {
       state.holder_file_name = value;
     }
   }
-  return too_many_steps;
+  return refused;
 }

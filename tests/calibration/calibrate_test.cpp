@@ -80,18 +80,36 @@ TEST_F(Calibration, StepsTheDacsAndFindsModelsPhaseAndScale) {
   EXPECT_EQ(bench.ports.decoder.fine_value, 0);
 }
 
-// Both moments are projected onto the phase in force when the calibration starts; the
-// phase found replaces it afterwards, so a re-initialisation starts from the previous one.
-TEST_F(Calibration, ProjectsBothMomentsOntoTheStartingPhase) {
-  bench.ports.pickup = reference_sample(300);
-  calibrate(bench.ctx);
-  EXPECT_NEAR(s.reference_phase, 300, 0.1);
-  EXPECT_NEAR(s.moment_scale / expected_scale(300, 270), 1, 2e-3);
-
-  bench.ports.pickup = reference_sample(340);
-  calibrate(bench.ctx);
-  EXPECT_NEAR(s.reference_phase, 340, 0.1);
-  EXPECT_NEAR(s.moment_scale / expected_scale(340, 300), 1, 2e-3);
+// Both moments are measured (and shown) with the phase in force when the calibration
+// starts, and the phase found at the positive field replaces it afterwards, so a
+// re-initialisation starts from the previous one. The scale comes from both moments
+// projected onto the phase found: it is right whatever phase was in force, even one half a
+// turn away.
+TEST_F(Calibration, TheScaleIsRightWhateverThePhaseInForce) {
+  const struct {
+    float in_force, signal;
+  } cases[] = {{270, 270}, {270, 300}, {300, 340}, {270, 330}, {270, 90}};
+  for (const auto& c : cases) {
+    BenchContext<PromptNotingKeyboard> run;
+    run.keyboard.screen = &run.test_screen.screen;
+    run.keyboard.inner.type("\r");
+    run.state.reference_mass = 0.25f;
+    run.state.reference_phase = c.in_force;
+    run.ports.pickup = reference_sample(c.signal);
+    calibrate(run.ctx);
+    EXPECT_NEAR(run.state.reference_phase, c.signal, 0.1) << c.in_force << " " << c.signal;
+    EXPECT_NEAR(run.state.moment_scale / expected_scale(c.signal, c.signal), 1, 2e-3)
+        << c.in_force << " " << c.signal;
+    // Row 13 shows the positive moment as measured, on the phase that was in force.
+    const double deg = 3.14159265358979 / 180;
+    const double shown = kGain * run.state.field_mean * std::cos((c.signal - c.in_force) * deg);
+    EXPECT_EQ(run.test_screen.screen.row_text(13),
+              padded(format_picture(
+                  "M [uAm2]: ######.##\xF1#.##",
+                  {run.state.moment_raw * 0.043f, run.state.moment_raw_error * 0.043f})));
+    EXPECT_NEAR(run.state.moment_raw, shown, 0.01 * kGain * run.state.field_mean);
+    EXPECT_EQ(run.keyboard.prompts, std::vector<std::string>{kDone});
+  }
 }
 
 struct FailureCase {
@@ -140,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](int, int) { return 0.0; },
                                 false,
                                 0.25f,
-                                {kFineFailed, kMainFailed, kMomentFailed, kDone},
+                                {kFineFailed, kMainFailed, kMomentFailed, kDoneAllFailed},
                                 true,
                                 true,
                                 true},
@@ -150,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](int main, int fine) { return (main / 5000 + fine / 5000) * 0.03947287; },
                         false,
                         0.25f,
-                        {kFineFailed, kMainFailed, kMomentFailed, kDone},
+                        {kFineFailed, kMainFailed, kMomentFailed, kDoneAllFailed},
                         true,
                         true,
                         true},
@@ -158,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](int main, int) { return main / 18.3; },
                                 true,
                                 0.25f,
-                                {kFineFailed, kDone},
+                                {kFineFailed, kDoneFieldFailed},
                                 true,
                                 false,
                                 false},
@@ -166,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](int main, int fine) { return main / 18.3 + fine / 3200.0; },
                                 false,
                                 0.25f,
-                                {kMomentFailed, kDone},
+                                {kMomentFailed, kDoneMomentFailed},
                                 false,
                                 false,
                                 true}),

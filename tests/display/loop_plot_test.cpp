@@ -53,6 +53,22 @@ TEST(LoopPlot, MakesTheRangeNonEmptyAndSymmetricAndLabelsIt) {
   }
 }
 
+// A smaller range after a larger one: the old labels go with the old frame.
+TEST(LoopPlot, ANewRangeLeavesNoTraceOfTheOldLabels) {
+  TestScreen t;
+  const PointTable empty;
+  Range wide{1000, -1000, 54.96f, -54.96f};
+  draw_loop_plot(t.screen, empty, empty,
+                 {wide.field_high, wide.field_low, wide.moment_high, wide.moment_low});
+  EXPECT_EQ(t.screen.row_text(3).substr(53, 7), " 54.96 ");
+  Range narrow{0, 0, 0, 0};
+  draw_loop_plot(t.screen, empty, empty,
+                 {narrow.field_high, narrow.field_low, narrow.moment_high, narrow.moment_low});
+  EXPECT_EQ(t.screen.row_text(3).substr(27, 53),
+            std::string(26, ' ') + " .1 " + std::string(23, ' '));
+  EXPECT_EQ(t.screen.row_text(16).substr(27, 53), std::string(48, ' ') + "   1 ");
+}
+
 TEST(LoopPlot, AFieldLabelTooWideForItsTemplateRunsOn) {
   TestScreen t;
   const PointTable empty;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -110,6 +112,47 @@ TEST(FormatPicture, TextFieldsAreCutOrFilledToTheirWidth) {
   EXPECT_EQ(format_picture("[\\\\]", "xyz"), "[xy]");
   // A second text field has no text left.
   EXPECT_EQ(format_picture("\\ \\-\\ \\", "abc"), "abc-   ");
+}
+
+// Rounding half away from zero on the float's exact value, checked against the exact
+// decimal expansion printf gives, for values of every size and the values just either side
+// of a rounding boundary (x.xx5 is never exact in binary, so one of them lies above it).
+TEST(FormatPicture, RoundsOnTheExactValueOfEveryFloat) {
+  const auto expected = [](float value, int decimals) {
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.160f", std::fabs(static_cast<double>(value)));
+    std::string digits(exact);
+    const std::size_t point = digits.find('.');
+    const bool up = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+    digits = digits.substr(0, point) + digits.substr(point + 1, static_cast<std::size_t>(decimals));
+    if (up) {
+      std::size_t k = digits.size();
+      while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+      if (k > 0)
+        ++digits[k - 1];
+      else
+        digits.insert(digits.begin(), '1');
+    }
+    std::string integer = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+    integer.erase(0, integer.find_first_not_of('0'));
+    if (integer.empty()) integer = "0";
+    return (value < 0 ? "-" : "") + integer + "." +
+           digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+  };
+  std::mt19937 generator(11);
+  std::uniform_real_distribution<double> power(-12, 6);
+  for (int k = 0; k < 20000; ++k) {
+    auto value = static_cast<float>(std::pow(10.0, power(generator)));
+    if (k % 3 == 0) value = std::nextafter(std::round(value * 1000) / 1000 + 0.0005f, 0.0f);
+    if (k % 3 == 1) value = std::nextafter(std::round(value * 1000) / 1000 + 0.0005f, 1e9f);
+    if (k % 2 == 0) value = -value;
+    for (const int decimals : {2, 3}) {
+      const std::string picture = decimals == 2 ? "#############.##" : "############.###";
+      std::string text = format_picture(picture, {value});
+      text.erase(0, text.find_first_not_of(' '));
+      ASSERT_EQ(text, expected(value, decimals)) << value;
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -103,6 +105,63 @@ TEST_F(ScreenTest, ViewportHasItsBorderOutsideAndClipsDrawing) {
   screen.reset_viewport();
   screen.point(0, 0, Screen::kLightGrey);
   EXPECT_EQ(screen.pixel(0, 0), Screen::kLightGrey);
+}
+
+// Clearing a viewport clears the text cells wholly inside it, as their pixels are gone;
+// cells it only cuts into keep their characters.
+TEST_F(ScreenTest, ClearingAViewportClearsTheTextCellsInsideIt) {
+  for (int row = 1; row <= 5; ++row) {
+    screen.locate(row, 1);
+    screen.print("ABCDEFGH");
+  }
+  // Pixels (12, 20) to (47, 63): columns 3 to 6 wholly (16..47), rows 3 and 4 (32..63).
+  screen.set_viewport(12, 20, 47, 63, Screen::kWhite);
+  screen.clear_viewport();
+  EXPECT_EQ(screen.row_text(1), padded("ABCDEFGH"));
+  EXPECT_EQ(screen.row_text(2), padded("ABCDEFGH"));
+  EXPECT_EQ(screen.row_text(3), padded("AB    GH"));
+  EXPECT_EQ(screen.row_text(4), padded("AB    GH"));
+  EXPECT_EQ(screen.row_text(5), padded("ABCDEFGH"));
+
+  // The whole screen, up to column 80 and row 30.
+  screen.locate(30, 80);
+  screen.print("Z");
+  screen.reset_viewport();
+  screen.clear_viewport();
+  for (int row = 1; row <= Screen::kRows; ++row) EXPECT_EQ(screen.row_text(row), padded(""));
+}
+
+// A line between pixel ends lights one pixel per step along its longer axis, the other
+// coordinate i x minor / major rounded half up, for every slope and direction.
+TEST_F(ScreenTest, LinesLightOnePixelPerStepRoundedHalfUp) {
+  for (const auto& [dx, dy] : {std::pair{7, 3},
+                               {3, 7},
+                               {-9, 4},
+                               {5, -5},
+                               {-6, -1},
+                               {0, 4},
+                               {12, 0},
+                               {-2, 9},
+                               {37, 11},
+                               {1, 36}}) {
+    TestScreen fresh;
+    Screen& s = fresh.screen;
+    s.line(300, 200, 300 + dx, 200 + dy, Screen::kLightGrey);
+    const int major = std::max(std::abs(dx), std::abs(dy));
+    const int minor = std::min(std::abs(dx), std::abs(dy));
+    int lit = 0;
+    for (int y = 0; y < Screen::kHeight; ++y)
+      for (int x = 0; x < Screen::kWidth; ++x) lit += s.pixel(x, y) == Screen::kLightGrey ? 1 : 0;
+    EXPECT_EQ(lit, major + 1) << dx << "," << dy;
+    for (int i = 0; i <= major; ++i) {
+      const int across = (2 * i * minor + major) / (2 * std::max(major, 1));
+      const int x =
+          300 + (std::abs(dx) >= std::abs(dy) ? i * (dx < 0 ? -1 : 1) : across * (dx < 0 ? -1 : 1));
+      const int y =
+          200 + (std::abs(dx) >= std::abs(dy) ? across * (dy < 0 ? -1 : 1) : i * (dy < 0 ? -1 : 1));
+      EXPECT_EQ(s.pixel(x, y), Screen::kLightGrey) << dx << "," << dy << " step " << i;
+    }
+  }
 }
 
 TEST_F(ScreenTest, WindowMapsLinearlyWithYUpwards) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "display/screen.h"
 #include "support/test_screen.h"
@@ -55,6 +57,50 @@ TEST(SignalPlot, TracesEveryCycleScaledToTwiceItsAmplitude) {
   EXPECT_EQ(screen.pixel(30, 344), Screen::kWhite);
   EXPECT_EQ(screen.pixel(30, 343), Screen::kBlack);
   EXPECT_EQ(screen.pixel(30, 345), Screen::kBlack);
+}
+
+// The plot as the Part draws it, one call per point and line, on another screen: the
+// plot drawn with the screen held once and each distinct line drawn once must match it
+// pixel for pixel, for signals quiet and noisy, small and clipped.
+TEST(SignalPlot, IsPixelForPixelThePolylinesOfEveryCycle) {
+  std::mt19937 generator(7);
+  std::normal_distribution<float> noise(0, 3);
+  const struct {
+    float amplitude, error;
+    bool noisy;
+  } cases[] = {
+      {0, 0, false}, {0, 0.2f, true}, {40, 0.2f, true}, {250, 0.25f, true}, {2600, 0.3f, true}};
+  for (const auto& c : cases) {
+    SignalSamples samples{};
+    for (int r = 1; r <= 256; ++r)
+      for (int i = 1; i <= 16; ++i)
+        samples[r][i] = std::clamp(
+            30 + c.amplitude * static_cast<float>(std::cos((i - 1) * std::numbers::pi / 8 - 1)) +
+                (c.noisy ? noise(generator) : 0.0f),
+            -2048.0f, 2047.0f);
+    TestScreen drawn, reference;
+    draw_signal_plot(drawn.screen, samples, 30, c.amplitude, c.error);
+
+    Screen& r = reference.screen;
+    r.set_viewport(4, 232, 212, 456, Screen::kWhite);
+    r.clear_viewport();
+    const double h = c.amplitude + c.error > 0 ? 2 * (c.amplitude + 32.0 * c.error) : 4;
+    r.set_window(1, 30 - h, 16, 30 + h);
+    r.box(1, 29, 16, 31);
+    r.box(1, -2048, 16, 2047);
+    for (int cycle = 1; cycle <= 256; ++cycle) {
+      r.point(1, samples[cycle][1]);
+      for (int i = 1; i <= 16; ++i) r.line_to(i, samples[cycle][i], Screen::kDarkGrey);
+    }
+    r.locate(15, 2);
+    r.print("Sinal da Magnetizacao (M)");
+
+    int differing = 0;
+    for (int y = 0; y < Screen::kHeight; ++y)
+      for (int x = 0; x < Screen::kWidth; ++x)
+        differing += drawn.screen.pixel(x, y) != r.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << c.amplitude;
+  }
 }
 
 }  // namespace

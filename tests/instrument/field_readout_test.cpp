@@ -67,6 +67,10 @@ struct SettlingCase {
   std::vector<int> counts;
   std::vector<bool> overflow;
   int readings;
+  // Counts: the last two differences of readings without overflow over 2, squared and
+  // averaged; the first difference (the field still settling after the DAC load) only
+  // when it is the only one.
+  float scatter;
 };
 
 void PrintTo(const SettlingCase& c, std::ostream* os) {
@@ -93,19 +97,21 @@ TEST_P(WaitFieldStable, ReadsUntilTwoReadingsAgreeWithinOneCountWithoutOverflow)
   EXPECT_EQ(clock.rows.size(), static_cast<std::size_t>(c.readings));
   EXPECT_EQ(t.state.field_count, c.counts[c.readings - 1]);
   EXPECT_EQ(t.state.field_overflow, 0);
+  EXPECT_NEAR(t.state.field_scatter, c.scatter, 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settling, WaitFieldStable,
-    ::testing::Values(SettlingCase{"ZeroAtOnce", {0}, {}, 1},
-                      SettlingCase{"OneCountAtOnce", {1}, {}, 1},
-                      SettlingCase{"MinusOneCountAtOnce", {-1}, {}, 1},
-                      SettlingCase{"TwoCountsNeedASecondReading", {2, 2}, {}, 2},
-                      SettlingCase{"AgreeWithinOne", {100, 101}, {}, 2},
-                      SettlingCase{"DriftThenAgree", {100, 103, 104}, {}, 3},
-                      SettlingCase{"NegativeField", {-400, -402, -401}, {}, 3},
-                      SettlingCase{"OverflowKeepsReading", {50, 50, 50}, {true, true}, 3},
-                      SettlingCase{"OverflowAtZero", {0, 0}, {true}, 2}),
+    ::testing::Values(SettlingCase{"ZeroAtOnce", {0}, {}, 1, 0},
+                      SettlingCase{"OneCountAtOnce", {1}, {}, 1, 0},
+                      SettlingCase{"MinusOneCountAtOnce", {-1}, {}, 1, 0},
+                      SettlingCase{"TwoCountsNeedASecondReading", {2, 2}, {}, 2, 0},
+                      SettlingCase{"AgreeWithinOne", {100, 101}, {}, 2, 0.70710678f},
+                      SettlingCase{"DriftThenAgree", {100, 103, 104}, {}, 3, 0.70710678f},
+                      SettlingCase{"NegativeField", {-400, -402, -401}, {}, 3, 0.70710678f},
+                      SettlingCase{"NoiseAfterTheSettling", {100, 140, 133, 138, 138}, {}, 5, 2.5f},
+                      SettlingCase{"OverflowKeepsReading", {50, 50, 50}, {true, true}, 3, 0},
+                      SettlingCase{"OverflowAtZero", {0, 0}, {true}, 2, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Row 12 shows each reading with its change from the one before (the first from 0).

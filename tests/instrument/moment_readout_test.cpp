@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ std::size_t at(int cycle, int point) {
 }
 
 using MomentReadout = MomentFixture;
+
+constexpr const char* kClippedKept =
+    "Sinal saturado com 'ATTENUATOR' em 1000: medida mantida, M incerto.";
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
 
 TEST_F(MomentReadout, AcquisitionDrivesSamplesAndPacesEveryPhasePoint) {
   queue_pickup(t.ports, [](int, int) { return 0; });
@@ -70,6 +79,7 @@ TEST_F(MomentReadout, DecodesSamplesAndEvaluatesCycles1To256Only) {
   bytes[at(256, 16)] = 0x81;  // 16
   bytes[at(256, 16) + 1] = 0x07;
   t.ports.queue_reads(0x301, bytes);
+  t.state.attenuation = 1000;  // the samples at the limits are taken as they are
 
   measure_moment(t.ctx);
 
@@ -176,6 +186,49 @@ TEST_F(MomentReadout, SignalNearTheConverterLimitRangesTheAttenuatorAndMeasuresA
   EXPECT_NEAR(t.state.moment_magnitude, 200, 0.25);
 }
 
+// The operator who answers late: no key waits for the first looks, then one does.
+class LateKeyboard : public Keyboard {
+ public:
+  explicit LateKeyboard(int looks_without_key) : looks_without_key_(looks_without_key) {}
+  std::string wait_key(KeyWait why) override {
+    waits.push_back(why);
+    return "x";
+  }
+  std::string look_key() override { return {}; }
+  bool key_waiting() override { return ++looks > looks_without_key_; }
+  std::vector<KeyWait> waits;
+  int looks = 0;
+
+ private:
+  int looks_without_key_;
+};
+
+// The bell rings, and rings again every half second of time of day, until a key waits;
+// that key is then taken as the answer.
+TEST_F(MomentReadout, TheRangingBellRingsTwiceASecondUntilAKeyWaits) {
+  const struct {
+    int looks_without_key;
+    int bells;
+    double waited_s;
+  } cases[] = {{0, 1, 0}, {10, 1, 0.5}, {11, 2, 0.5}, {110, 11, 5}};
+  for (const auto& c : cases) {
+    TestContext u;
+    fill_drive_tables(u.state);
+    LateKeyboard keys(c.looks_without_key);
+    Context ctx{u.state, u.ports, u.test_screen.screen, keys, u.clock};
+    queue_pickup(u.ports, sinusoid(2500, 0));
+    queue_pickup(u.ports, sinusoid(200, 0));
+    const double start_s = u.clock.now_s;
+
+    measure_moment(ctx);
+
+    EXPECT_EQ(u.clock.bells, c.bells) << c.looks_without_key;
+    EXPECT_NEAR(u.clock.now_s - start_s, c.waited_s, 1e-9) << c.looks_without_key;
+    EXPECT_EQ(keys.waits, std::vector<KeyWait>{KeyWait::question}) << c.looks_without_key;
+    EXPECT_EQ(u.state.attenuation, 10);
+  }
+}
+
 TEST_F(MomentReadout, RangesStepByStepUpTo1000AndThenEvaluatesUnchanged) {
   ProbeKeyboard keys(t.ports);
   Context ctx{t.state, t.ports, t.test_screen.screen, keys, t.clock};
@@ -187,23 +240,65 @@ TEST_F(MomentReadout, RangesStepByStepUpTo1000AndThenEvaluatesUnchanged) {
   EXPECT_EQ(t.state.attenuation, 1000);
   EXPECT_EQ(t.clock.bells, 3);
   EXPECT_EQ(keys.drive_writes_at_wait, (std::vector<int>{4368, 2 * 4368, 3 * 4368}));
-  const std::string prompt = "Colocar 'ATTENUATOR' em  1000 e <CR>.";
-  EXPECT_EQ(t.test_screen.screen.row_text(30), prompt + std::string(80 - prompt.size(), ' '));
+  // The signal still clips at 1000: it is kept, and the operator told.
+  EXPECT_EQ(t.test_screen.screen.row_text(30), padded(kClippedKept));
   EXPECT_EQ(t.test_screen.screen.row_text(9).substr(0, 27), "Atenuacao: 1000            ");
   EXPECT_EQ(converter_sequences(t.ports.accesses), Steps(4, "moment"));
   EXPECT_GT(t.state.moment_magnitude, 2000);
+  EXPECT_EQ(t.state.moment_clipped, 1);
 }
 
 TEST_F(MomentReadout, AttenuationAt1000NeverPrompts) {
   t.state.attenuation = 1000;
-  queue_pickup(t.ports, sinusoid(2047, 0));
+  queue_pickup(t.ports, sinusoid(2046, 0));
   measure_moment(t.ctx);
   EXPECT_EQ(t.state.attenuation, 1000);
   EXPECT_EQ(t.clock.bells, 0);
   EXPECT_TRUE(t.keyboard.waits.empty());
   EXPECT_EQ(t.test_screen.screen.row_text(30), std::string(80, ' '));
   EXPECT_EQ(converter_sequences(t.ports.accesses), Steps{"moment"});
-  EXPECT_NEAR(t.state.moment_magnitude, 2047, 0.5);
+  EXPECT_NEAR(t.state.moment_magnitude, 2046, 0.5);
+  EXPECT_EQ(t.state.moment_clipped, 0);
+}
+
+// A sample of an evaluated cycle at code 0 or 4095 is over range whatever the amplitude:
+// the ATTENUATOR is raised and the acquisition repeated, as above 2000. At 1000 the
+// acquisition is kept, flagged, and the operator told; no bell, no key.
+TEST_F(MomentReadout, AClippedSignalIsOverRangeWhateverItsAmplitude) {
+  const struct {
+    const char* name;
+    std::function<double(int, int)> signal;
+    float attenuation;
+    bool ranges;
+    float clipped;
+  } cases[] = {
+      // An offset of -300 and an amplitude of 1936: clipped below -2048, A under 2000.
+      {"OffsetClipsBelow2000", sinusoid(1936, 0, -300), 1, true, 0},
+      {"UpperLimitOnce",
+       [](int cycle, int point) { return cycle == 200 && point == 5 ? 2047 : 100.0; }, 1, true, 0},
+      {"LowerLimitOnce",
+       [](int cycle, int point) { return cycle == 1 && point == 1 ? -2048 : 100.0; }, 10, true, 0},
+      {"OneCountShortOfTheLimit", sinusoid(1900, 0, 146), 1, false, 0},
+      {"LimitsOutsideTheEvaluatedCycles",
+       [](int cycle, int) { return cycle < 1 || cycle > 256 ? 2047 : 0.0; }, 1, false, 0},
+      {"KeptAt1000", sinusoid(1936, 0, -300), 1000, false, 1},
+  };
+  for (const auto& c : cases) {
+    TestContext u;
+    fill_drive_tables(u.state);
+    u.keyboard.type("x");
+    u.state.attenuation = c.attenuation;
+    queue_pickup(u.ports, c.signal);
+    queue_pickup(u.ports, sinusoid(100, 0));
+
+    measure_moment(u.ctx);
+
+    EXPECT_EQ(converter_sequences(u.ports.accesses).size(), c.ranges ? 2u : 1u) << c.name;
+    EXPECT_EQ(u.state.attenuation, c.ranges ? c.attenuation * 10 : c.attenuation) << c.name;
+    EXPECT_EQ(u.clock.bells, c.ranges ? 1 : 0) << c.name;
+    EXPECT_EQ(u.state.moment_clipped, c.clipped) << c.name;
+    EXPECT_EQ(u.test_screen.screen.row_text(30) == padded(kClippedKept), c.clipped == 1) << c.name;
+  }
 }
 
 // The limit itself does not range. The signal: a cosine of amplitude 2000 at phase 0, with

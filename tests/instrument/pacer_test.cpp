@@ -62,7 +62,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PacedSequence{"FieldReading60Hz", [](Context& c) { read_field(c); }, "b0", "4d"},
         PacedSequence{"DacLoad40Hz", [](Context& c) { write_fine_dac(c, 1); }, "88", "74"},
-        PacedSequence{"Acquisition800Hz", [](Context& c) { measure_moment(c); }, "d4", "5"}),
+        // Unscripted, the pick-up reads code 0, a clipped signal: with the ATTENUATOR at
+        // 1000 it is taken as it is, in one acquisition.
+        PacedSequence{"Acquisition800Hz",
+                      [](Context& c) {
+                        c.state.attenuation = 1000;
+                        measure_moment(c);
+                      },
+                      "d4", "5"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Pacer, DivisorIsTheNearestIntegerOfTheClockConstantOverTheFrequency) {

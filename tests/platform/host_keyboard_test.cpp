@@ -77,4 +77,22 @@ TEST(HostKeyboard, AStopRequestEndsAWaitOrALook) {
   EXPECT_EQ(keyboard.look_key(), "");
 }
 
+// Whether a key waits, without taking it: the file's next key does (a wait would type it),
+// then the operator's; a headless run whose keys ran out ends as a wait would.
+TEST(HostKeyboard, AKeyWaitsWithoutBeingTaken) {
+  KeyQueue live;
+  HostKeyboard keyboard(parse_key_script("a"), &live);
+  EXPECT_TRUE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.wait_key(KeyWait::question), "a");
+  EXPECT_FALSE(keyboard.key_waiting());
+  live.push("z");
+  EXPECT_TRUE(keyboard.key_waiting());
+  EXPECT_EQ(keyboard.wait_key(KeyWait::question), "z");
+
+  HostKeyboard ran_out = headless("b");
+  EXPECT_TRUE(ran_out.key_waiting());
+  EXPECT_EQ(ran_out.wait_key(KeyWait::question), "b");
+  EXPECT_THROW(ran_out.key_waiting(), ProgramExit);
+}
+
 }  // namespace

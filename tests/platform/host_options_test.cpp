@@ -4,6 +4,10 @@
 
 namespace {
 
+HostOptions none_hardened() {
+  return parse_host_options({"--speed", "realtime"});
+}
+
 TEST(HostOptions, ReadsEveryOption) {
   const HostOptions o = parse_host_options(
       {"--display", "headless", "--keys", "k.txt", "--screenshot=s.png", "--screen-log", "log",
@@ -23,6 +27,12 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(parse_host_options({"--speed=realtime"}).speed, (SpeedSetting{false, 1}));
   EXPECT_EQ(parse_host_options({"--instrument", "ports"}).instrument, InstrumentKind::ports);
   EXPECT_TRUE(parse_host_options({"--help"}).help);
+
+  const HostOptions hardened = parse_host_options({"--realtime-priority", "--cpu", "3"});
+  EXPECT_TRUE(hardened.realtime_priority);
+  EXPECT_EQ(hardened.cpu, 3);
+  EXPECT_FALSE(none_hardened().realtime_priority);
+  EXPECT_EQ(parse_host_options({"--instrument", "ports", "--cpu=0"}).cpu, 0);
 }
 
 TEST(HostOptions, DefaultsFollowWhatTheHostOffers) {
@@ -60,6 +70,10 @@ TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
       {{"--seed", "99999999999999999999"}, "--seed takes a whole number"},
       {{"--help=yes"}, "--help takes no value"},
       {{"--instrument", "ports", "--speed", "fast"}, "--speed, --bench and --seed apply"},
+      {{"--realtime-priority=yes"}, "--realtime-priority takes no value"},
+      {{"--instrument", "ports", "--cpu", "-1"}, "--cpu takes a processor number from 0"},
+      {{"--instrument", "ports", "--cpu", "two"}, "--cpu takes a processor number from 0"},
+      {{"--cpu", "2"}, "--cpu applies to --instrument ports or with --realtime-priority"},
   };
   for (const auto& [args, message] : cases) {
     try {

@@ -34,7 +34,15 @@ TEST(KeyScript, TurnsTextIntoKeys) {
       {"{{Enter}", {"{", "E", "n", "t", "e", "r", "}"}},
       {"}", {"}"}},
       {" \t", {" ", "\t"}},
-      {"\xf1", {"\xf1"}},
+      {"\xf1", {"\xf1"}},  // no UTF-8: the byte itself, code page 437's plus-minus
+      // UTF-8 types the code page 437 byte of each character.
+      {"a\xC3\xA7o \xC3\xA9", {"a", "\x87", "o", " ", "\x82"}},
+      {"\xC2\xB1\xE2\x94\x9C", {"\xf1", "\xc3"}},
+      {"\xEF\xBB\xBF"
+       "a",
+       {"a"}},                                     // a byte order mark first is dropped
+      {"\xC3(\xA7", {"\xC3", "(", "\xA7"}},        // broken UTF-8: bytes as they are
+      {"\xE0\x80\xAF", {"\xE0", "\x80", "\xAF"}},  // overlong: no UTF-8
       {"{Enter}{Esc}{Backspace}{Tab}", {"\r", "\x1b", "\b", "\t"}},
       {"{Up}{Down}{Left}{Right}", {x(0x48), x(0x50), x(0x4B), x(0x4D)}},
       {"{Home}{End}{PgUp}{PgDn}{Ins}{Del}", {x(0x47), x(0x4F), x(0x49), x(0x51), x(0x52), x(0x53)}},
@@ -63,6 +71,8 @@ TEST(KeyScript, RefusesMalformedFilesNamingThePosition) {
       {"ab{Ahead}", "line 1, column 3: {Ahead} at the end of the file"},
       {"{Ahead}{Ahead}a", "line 1, column 8: {Ahead} twice"},
       {std::string("a\0", 2), "line 1, column 2: NUL byte"},
+      // A character the program's keyboard cannot type, such as the a with tilde.
+      {"ok\nferro \xC3\xA7\xC3\xA3o", "line 2, column 9: character U+00E3 is not in code page 437"},
   };
   for (const auto& [text, message] : cases) {
     try {

@@ -86,6 +86,8 @@ struct RunSequenceTest : ::testing::Test {
 
   RunSequenceTest() {
     ScratchDirectory::write("VSM.INI", "SEQ.ETAPAS,0,100\r\nMASS.CALIBRADOR,.1\r\n");
+    // A quiet pick-up: every sample at code 2048, the converter's zero.
+    t.ports.set_default_read(0x301, 0x80);
     start_up(ctx);
   }
   // Continues to the configuration and a Sample: aborted at its last question, or started.

@@ -100,43 +100,70 @@ TEST(ReadSettings, OnlyTheFileInTheCurrentDirectoryIsRead) {
   EXPECT_EQ(t.state.reference_mass, 0.1f);
 }
 
-TEST(ReadSettings, MoreThan20ValuesKeepsTheFirst20AndTellsTheOperator) {
-  ScratchDirectory dir;
+// The operator told to correct VSM.INI: notes the PromptLine and writes the next version of
+// the file before pressing the key.
+class CorrectingOperator : public Keyboard {
+ public:
+  CorrectingOperator(const Screen& screen, std::vector<std::string> corrections)
+      : screen_(screen), corrections_(std::move(corrections)) {}
+  std::string wait_key(KeyWait) override {
+    std::string row = screen_.row_text(30);
+    row.erase(row.find_last_not_of(' ') + 1);
+    prompts.push_back(row);
+    if (prompts.size() > corrections_.size()) throw ProgramExit{3};
+    ScratchDirectory::write("VSM.INI", corrections_[prompts.size() - 1]);
+    return "x";
+  }
+  std::string look_key() override { return {}; }
+  std::vector<std::string> prompts;
+
+ private:
+  const Screen& screen_;
+  std::vector<std::string> corrections_;
+};
+
+std::string step_line(int values, const std::string& tail = "") {
   std::string line = "SEQ.ETAPAS";
-  for (int v = 0; v < 25; ++v) line += "," + std::to_string(v * 10);
-  ScratchDirectory::write("VSM.INI", line + "\r\nMASS.CALIBRADOR,.1\r\n");
-  TestContext t;
-  t.state.holder_remanence_count = 42;  // the field after the table must stay untouched
-  t.keyboard.type("x");
-  read_settings(t.ctx);
-  EXPECT_EQ(t.state.step_count, 20);
-  EXPECT_EQ(t.state.step_values[20], 190);
-  EXPECT_EQ(t.state.step_values[0], 0);
-  EXPECT_EQ(t.state.reference_mass, 0.1f);
-  EXPECT_TRUE(t.keyboard.empty());
-  EXPECT_EQ(t.ctx.screen.row_text(30).substr(0, 64),
-            "SEQ.ETAPAS tem mais de 20 valores: usados os 20 primeiros. <CR>.");
+  for (int v = 0; v < values; ++v) line += "," + std::to_string(v * 10);
+  return line + tail + "\r\n";
 }
 
-// A long StepSequence line was read in time quadratic in its length (two characters
-// removed per value, each value scanning the whole rest): a 16 KB line of blanks took a
-// second under the fuzzer, a megabyte over an hour. Reading now stops at the 21st value.
-TEST(ReadSettings, AVeryLongStepSequenceLineIsReadToTheCapacityOnly) {
-  for (const std::string& tail : {std::string(1'000'000, ' '), [] {
-                                    std::string values;
-                                    for (int i = 0; i < 200'000; ++i) values += ",7";
-                                    return values;
-                                  }()}) {
+// More than 20 values are refused with their count, the file is read again after the key
+// until it fits, and the StepSequence is only ever the one that fitted. A line ending in
+// blanks counts its blank pairs as values too; a very long line is counted no further than
+// 99, and quickly.
+TEST(ReadSettings, MoreThan20ValuesAreRefusedUntilTheFileIsCorrected) {
+  const std::string too_long_a_line = "SEQ.ETAPAS,0,50,100" + std::string(1'000'000, ' ') + "\r\n";
+  const struct {
+    std::vector<std::string> versions;
+    std::vector<std::string> prompts;
+    std::vector<float> values;
+  } cases[] = {
+      {{step_line(20)}, {}, {0,   10,  20,  30,  40,  50,  60,  70,  80,  90,
+                             100, 110, 120, 130, 140, 150, 160, 170, 180, 190}},
+      {{step_line(25), step_line(3)},
+       {"SEQ.ETAPAS tem 25 valores (maximo 20): corrigir VSM.INI e <CR>."},
+       {0, 10, 20}},
+      {{step_line(19, "    "), step_line(21), step_line(2)},
+       {"SEQ.ETAPAS tem 21 valores (maximo 20): corrigir VSM.INI e <CR>.",
+        "SEQ.ETAPAS tem 21 valores (maximo 20): corrigir VSM.INI e <CR>."},
+       {0, 10}},
+      {{too_long_a_line, step_line(1)},
+       {"SEQ.ETAPAS tem mais de 99 valores (maximo 20): corrigir VSM.INI e <CR>."},
+       {0}},
+  };
+  for (const auto& c : cases) {
     ScratchDirectory dir;
-    ScratchDirectory::write("VSM.INI", "SEQ.ETAPAS,0,50,100" + tail + "\r\nMASS.CALIBRADOR,.1\r\n");
+    ScratchDirectory::write("VSM.INI", c.versions.front() + "MASS.CALIBRADOR,.1\r\n");
     TestContext t;
-    t.keyboard.type("x");
-    read_settings(t.ctx);
-    ASSERT_EQ(t.state.step_count, 20);
-    EXPECT_EQ(t.state.step_values[3], 100);
-    EXPECT_EQ(t.state.step_values[20], tail[0] == ' ' ? 0 : 7);
-    EXPECT_EQ(t.state.reference_mass, 0.1f);
-    EXPECT_TRUE(t.keyboard.empty());  // the operator was told about the 20 values
+    t.state.holder_remanence_count = 42;  // the field after the table must stay untouched
+    CorrectingOperator op(t.test_screen.screen, {c.versions.begin() + 1, c.versions.end()});
+    Context ctx{t.state, t.ports, t.test_screen.screen, op, t.clock};
+    read_settings(ctx);
+    EXPECT_EQ(op.prompts, c.prompts);
+    EXPECT_EQ(steps(t.state), c.values);
+    EXPECT_EQ(t.state.step_values[0], 0);
+    EXPECT_EQ(t.state.holder_remanence_count, 42);
   }
 }
 

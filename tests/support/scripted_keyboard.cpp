@@ -15,6 +15,11 @@ std::string ScriptedKeyboard::wait_key(KeyWait why) {
   return key;
 }
 
+bool ScriptedKeyboard::key_waiting() {
+  if (keys_.empty() && ahead_.empty()) throw ProgramExit{3};
+  return true;
+}
+
 std::string ScriptedKeyboard::look_key() {
   if (ahead_.empty()) return {};
   std::string key = ahead_.front();

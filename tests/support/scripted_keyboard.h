@@ -21,6 +21,8 @@ class ScriptedKeyboard : public Keyboard {
 
   std::string wait_key(KeyWait why) override;
   std::string look_key() override;
+  // Any key of the script waits; with none left, throws as a wait does.
+  bool key_waiting() override;
 
   std::vector<KeyWait> waits;  // why each wait_key was called
   bool empty() const { return keys_.empty() && ahead_.empty(); }

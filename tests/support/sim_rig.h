@@ -2,6 +2,8 @@
 // The program's context over the simulated instrument in fast simulated time, with the
 // field commands decoded on the way to it. The I/O card is set up and both DACs are at 0,
 // as after a re-initialisation; the decoded commands start after that.
+#include <cstdint>
+
 #include "core/context.h"
 #include "instrument/drive_tables.h"
 #include "instrument/field_output.h"
@@ -15,7 +17,8 @@
 #include "support/test_screen.h"
 
 struct SimRig {
-  SimRig() {
+  explicit SimRig(const BenchConfig& bench = default_bench(), std::uint64_t seed = 1996)
+      : sim{time, bench, seed} {
     fill_drive_tables(state);
     init_io_card(ports);
     write_fine_dac(ctx, 0);
@@ -23,7 +26,7 @@ struct SimRig {
     ports.decoder.commands.clear();
   }
   SimTime time;
-  SimulatedInstrument sim{time, default_bench(), 1996};
+  SimulatedInstrument sim;
   FieldCommandPorts ports{sim};
   SimClock clock{time, 36000, "03-05-1996"};
   TestScreen test_screen;

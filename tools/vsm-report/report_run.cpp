@@ -44,8 +44,12 @@ std::optional<int> steps_from_ini(const std::string& path, std::FILE* err) {
   try {
     ItemReader reader = ItemReader::open(path);
     RunState state;
-    if (read_settings_values(state, reader))
-      print(err, path + ": SEQ.ETAPAS has more than 20 values: the first 20 are used\n");
+    if (const int refused = read_settings_values(state, reader); refused != 0) {
+      print(err, "vsm-report: " + path + ": SEQ.ETAPAS has " +
+                     (refused > 99 ? "more than 99" : std::to_string(refused)) +
+                     " values (at most 20)\n");
+      return std::nullopt;
+    }
     return static_cast<int>(state.step_count);
   } catch (const FileError& error) {
     print(err, "vsm-report: " + path + ": " + error.message + "\n");

@@ -1,5 +1,6 @@
 #include "instrument/sim/sim_clock.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -38,6 +39,25 @@ SimClock::SimClock(SimTime& time, double start_time_of_day_s, std::string date_t
 double SimClock::time_of_day_s() {
   const double t = start_time_of_day_s_ + static_cast<double>(time_.now_ns()) / ns_per_s;
   return std::fmod(t, seconds_per_day);
+}
+
+std::string SimClock::date_text() {
+  unsigned month = 0, day = 0;
+  int year = 0;
+  char rest = 0;
+  if (std::sscanf(date_text_.c_str(), "%2u-%2u-%4d%c", &month, &day, &year, &rest) != 3)
+    return date_text_;
+  const std::chrono::year_month_day start{std::chrono::year{year}, std::chrono::month{month},
+                                          std::chrono::day{day}};
+  if (!start.ok()) return date_text_;
+  const double t = start_time_of_day_s_ + static_cast<double>(time_.now_ns()) / ns_per_s;
+  const auto midnights = static_cast<int>(std::floor(t / seconds_per_day));
+  const std::chrono::year_month_day today{std::chrono::sys_days{start} +
+                                          std::chrono::days{midnights}};
+  char text[40];
+  std::snprintf(text, sizeof text, "%02u-%02u-%04d", static_cast<unsigned>(today.month()),
+                static_cast<unsigned>(today.day()), static_cast<int>(today.year()));
+  return text;
 }
 
 void SimClock::bell() {

@@ -17,7 +17,9 @@ class SimClock : public Clock {
 
   // Start time of day + simulated seconds, wrapped at midnight.
   double time_of_day_s() override;
-  std::string date_text() override { return date_text_; }
+  // The start date, moved on by every midnight the simulated time of day has passed. A
+  // start date that is no "mm-dd-yyyy" stays as given.
+  std::string date_text() override;
   // Counts the bell and calls the bell callback, if one is set.
   void bell() override;
   // Advances simulated time (in realtime mode, waits for it).

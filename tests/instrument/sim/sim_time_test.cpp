@@ -63,7 +63,27 @@ TEST(SimClock, TimeOfDayIsTheStartPlusSimulatedTimeWrappedAtMidnight) {
   EXPECT_NEAR(clock.time_of_day_s(), 0.3, 1e-9);
   clock.pause_s(-1);  // no time goes back
   EXPECT_EQ(time.now_ns(), 800'000'000);
-  EXPECT_EQ(clock.date_text(), "12-31-1999");
+}
+
+// The date is read when it is asked for: a session that crosses midnight writes the new
+// day, as the PC's clock would.
+TEST(SimClock, TheDateMovesOnAtEachMidnightOfSimulatedTime) {
+  const struct {
+    double start_s;
+    const char* start_date;
+    double elapsed_s;
+    const char* date;
+  } cases[] = {
+      {86399.5, "12-31-1999", 0.4, "12-31-1999"},     {86399.5, "12-31-1999", 0.5, "01-01-2000"},
+      {36000, "02-28-2000", 86400, "02-29-2000"},     {36000, "02-28-1900", 86400, "03-01-1900"},
+      {0, "03-05-1996", 3 * 86400 + 1, "03-08-1996"}, {50000, "bad date", 86400, "bad date"},
+  };
+  for (const auto& c : cases) {
+    SimTime time;
+    SimClock clock(time, c.start_s, c.start_date);
+    clock.pause_s(c.elapsed_s);
+    EXPECT_EQ(clock.date_text(), c.date) << c.start_date << " + " << c.elapsed_s;
+  }
 }
 
 TEST(SimClock, BellsAreCountedAndRung) {

@@ -1,0 +1,26 @@
+#pragma once
+// The trapped card's server: answers the mailbox's accesses from one PortIo (the simulated
+// instrument, traced or not) until the program it serves has ended. Before each answer it
+// reads what the program wrote to its screen log, so the operator has acted on a question
+// before the access that follows its key. While the program makes no access for a while
+// (it waits for a key) the server sleeps between looks instead of spinning.
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "card_mailbox.h"
+#include "instrument/port_io.h"
+#include "screen_operator.h"
+
+namespace trapped_card {
+
+struct ServedProgram {
+  int wait_status = 0;  // as waitpid gives it
+  std::uint64_t accesses = 0;
+};
+
+// screen_log_fd: the read end of the program's screen log, non-blocking.
+ServedProgram serve_card(Mailbox& mailbox, PortIo& ports, ScreenOperator& screen_operator,
+                         int screen_log_fd, pid_t program);
+
+}  // namespace trapped_card
