@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const LoopFigures f = loop_figures(r);
     for (const Figure* figure :
-         {&f.saturation_moment, &f.remanence, &f.coercive_field, &f.squareness,
-          &f.remanent_coercivity, &f.saturation_per_mass, &f.remanence_per_mass})
+         {&f.moment_at_max, &f.saturation_moment, &f.susceptibility, &f.remanence,
+          &f.coercive_field, &f.squareness, &f.remanent_coercivity, &f.moment_at_max_per_mass,
+          &f.saturation_per_mass, &f.remanence_per_mass, &f.susceptibility_per_mass})
       check_figure(*figure);
   }
   fuzz::check(!report_table(records).empty(), "a table");

@@ -81,7 +81,13 @@ TEST(CalibratedSession, MomentsFieldsAndHolderCorrectionAreTheBenchs) {
     EXPECT_NEAR(record->mass, name_and_mass.second, 1e-6) << record->name;
     expect_complete_record(*record, kSteps);
     ASSERT_EQ(record->split, SplitMethod::counts);
+    // vsm-report takes each record's unrounded points from the journal the program wrote.
+    EXPECT_TRUE(record->from_journal) << record->name << ": " << record->journal_note;
   }
+  EXPECT_EQ(holder.mass_typed, "0.28");
+  EXPECT_EQ(plain.mass_typed, "1");
+  EXPECT_EQ(corrected.mass_typed, "1.28");
+  EXPECT_EQ(paramagnet.mass_typed, "0.2");
   EXPECT_EQ(samples[1].first_line, samples[0].last_line + 1);
   EXPECT_EQ(samples[2].first_line, samples[1].last_line + 1);
 
@@ -99,11 +105,12 @@ TEST(CalibratedSession, MomentsFieldsAndHolderCorrectionAreTheBenchs) {
   // moment at +Hmax is far beyond what the comparison allows.
   const LoopFigures alone = loop_figures(plain);
   const LoopFigures in_holder = loop_figures(corrected);
+  expect_same_figure(alone.moment_at_max, in_holder.moment_at_max, "M(Hmax) [uAm2]");
   expect_same_figure(alone.saturation_moment, in_holder.saturation_moment, "Ms [uAm2]");
   expect_same_figure(alone.remanence, in_holder.remanence, "Mr [uAm2]");
   expect_same_figure(alone.coercive_field, in_holder.coercive_field, "Hc [mT]");
   EXPECT_GT(std::fabs(holder.hysteresis.segment[2].front().moment),
-            20 * (3 * std::hypot(alone.saturation_moment.error, in_holder.saturation_moment.error) +
+            20 * (3 * std::hypot(alone.moment_at_max.error, in_holder.moment_at_max.error) +
                   2 * kFileRounding));
   // Point by point where the loop is closed: the same step was applied at a field a little
   // different, and there the moment follows the field by the reversible susceptibility.

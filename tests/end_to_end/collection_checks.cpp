@@ -57,18 +57,25 @@ void expect_true_loop_figures(const SampleReport& record, const SampleParameters
   const LoopFigures figures = loop_figures(record);
   const double max_field_mt = record.hysteresis.segment[2].front().field;
   const TrueLoop truth = true_major_loop(sample, max_field_mt);
-  std::cout << record.name << " (line " << record.first_line << "): Ms "
+  std::cout << record.name << " (line " << record.first_line << "): M(Hmax) "
+            << figures.moment_at_max.value.value_or(NAN) << " +- " << figures.moment_at_max.error
+            << " (true " << truth.moment_at_max_uam2 << "), Ms "
             << figures.saturation_moment.value.value_or(NAN) << " +- "
-            << figures.saturation_moment.error << " (true " << truth.moment_at_max_uam2 << "), Mr "
-            << figures.remanence.value.value_or(NAN) << " +- " << figures.remanence.error
-            << " (true " << truth.remanent_moment_uam2 << "), Hc "
+            << figures.saturation_moment.error << " (true " << sample.saturation_moment_uam2
+            << "), Mr " << figures.remanence.value.value_or(NAN) << " +- "
+            << figures.remanence.error << " (true " << truth.remanent_moment_uam2 << "), Hc "
             << figures.coercive_field.value.value_or(NAN) << " +- " << figures.coercive_field.error
             << " (true " << truth.coercive_field_mt << ")\n";
+  ASSERT_TRUE(figures.moment_at_max.has_value()) << figures.moment_at_max.note;
   ASSERT_TRUE(figures.saturation_moment.has_value()) << figures.saturation_moment.note;
   ASSERT_TRUE(figures.remanence.has_value()) << figures.remanence.note;
   ASSERT_TRUE(figures.coercive_field.has_value()) << figures.coercive_field.note;
-  EXPECT_NEAR(*figures.saturation_moment.value, truth.moment_at_max_uam2,
+  EXPECT_NEAR(*figures.moment_at_max.value, truth.moment_at_max_uam2,
               ms_tolerance * truth.moment_at_max_uam2)
+      << record.name;
+  // The high-field line takes the reversible part off: the hysterons' saturation moment.
+  EXPECT_NEAR(*figures.saturation_moment.value, sample.saturation_moment_uam2,
+              ms_tolerance * sample.saturation_moment_uam2)
       << record.name;
   EXPECT_NEAR(*figures.remanence.value, truth.remanent_moment_uam2,
               loop_tolerance * truth.remanent_moment_uam2)

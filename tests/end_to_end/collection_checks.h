@@ -24,8 +24,9 @@ std::vector<CurvePoint> descending_branch(const Curve& curve);
 
 struct SampleParameters;
 
-// The record's Ms within ms_tolerance, Mr and Hc within loop_tolerance (fractions) of the
-// bench sample's true major loop up to the record's +Hmax.
+// The record's M(Hmax) and Ms within ms_tolerance, Mr and Hc within loop_tolerance
+// (fractions) of the bench sample's true major loop up to the record's +Hmax and of its
+// hysterons' saturation moment.
 void expect_true_loop_figures(const SampleReport& record, const SampleParameters& sample,
                               double ms_tolerance, double loop_tolerance);
 

@@ -51,22 +51,31 @@ std::size_t fields_in(const std::string& row) {
   return fields;
 }
 
-TEST(ReportOutputs, PointsCsvIsTidyAndExact) {
+TEST(ReportOutputs, PointsCsvHoldsAllFiveSegmentsInTheChosenUnits) {
   const auto rows = rows_of(points_csv(worked()));
-  ASSERT_EQ(rows.size(), 12u);
+  // 5 REM and 6 HIS lines, and the mirrors of REM Segments 2, 3 (1 + 2) and HIS (2 + 2).
+  ASSERT_EQ(rows.size(), 1u + 11 + 3 + 4);
   EXPECT_EQ(rows[0],
-            "file,record_line,sample,mass_g,date,curve,segment,point,line,H_mT,dH_mT,M_uAm2,"
-            "dM_uAm2,M_per_mass_uAm2_per_g,M_per_mass_Am2_per_kg");
+            "file,record_line,sample,mass_g,date,curve,segment,point,mirrored,line,H_mT,dH_mT,"
+            "M_uAm2,dM_uAm2,M_per_mass_Am2_per_kg");
   EXPECT_EQ(rows[1],
-            "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,remanence,1,1,2,0,0.02,0.04,0.01,0.16,0.00016");
-  EXPECT_EQ(rows[3],
-            "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,remanence,2,1,4,499.62,0.05,40.1,0.03,160.4,0.1604");
+            "W.VSM,1,AMOSTRA 1,0.25,1996-03-05,remanence,1,1,0,2,0,0.02,0.04,0.01,0.00016");
+  // The single remanence point of Segment 4 mirrors Segment 2's (line 4).
+  EXPECT_EQ(rows[6],
+            "W.VSM,1,AMOSTRA 1,0.25,1996-03-05,remanence,4,1,1,4,-499.62,0.05,-40.1,0.03,-0.1604");
+  EXPECT_EQ(rows[11],
+            "W.VSM,1,AMOSTRA 1,0.25,1996-03-05,hysteresis,2,1,0,9,499.71,0.04,150.21,0.03,0.60084");
+  EXPECT_EQ(rows.back(),
+            "W.VSM,1,AMOSTRA 1,0.25,1996-03-05,hysteresis,5,2,1,12,199.9,0.03,60.1,0.02,0.2404");
+
+  const auto cgs = rows_of(points_csv(worked(), {UnitSystem::cgs}));
+  EXPECT_EQ(cgs[0],
+            "file,record_line,sample,mass_g,date,curve,segment,point,mirrored,line,H_Oe,dH_Oe,"
+            "M_emu,dM_emu,M_per_mass_emu_per_g");
+  // 499.71 mT = 4997.1 Oe, 150.21 uAm2 = 0.15021 emu, per mass 0.60084 emu/g.
   EXPECT_EQ(
-      rows[8],
-      "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,hysteresis,2,1,9,499.71,0.04,150.21,0.03,600.84,0.60084");
-  EXPECT_EQ(
-      rows[11],
-      "W.VSM,1,AMOSTRA 1,0.25,05/03/1996,hysteresis,3,2,12,-199.9,0.03,-60.1,0.02,-240.4,-0.2404");
+      cgs[11],
+      "W.VSM,1,AMOSTRA 1,0.25,1996-03-05,hysteresis,2,1,0,9,4997.1,0.4,0.15021,3e-05,0.60084");
 }
 
 TEST(ReportOutputs, NamesInUtf8QuotedWhereNeededAndEmptyFieldsForMissingValues) {
@@ -78,35 +87,43 @@ TEST(ReportOutputs, NamesInUtf8QuotedWhereNeededAndEmptyFieldsForMissingValues) 
   ASSERT_EQ(records.size(), 1u);
   records[0].name = "FE,\"A\" \x87\xa0O";
   const auto points = rows_of(points_csv(records));
-  ASSERT_EQ(points.size(), 1u + 7);
+  ASSERT_EQ(points.size(), 1u + 7 + 4);
   EXPECT_TRUE(points[1].starts_with("N.VSM,1,\"FE,\"\"A\"\" \u00e7\u00e1O\",0,")) << points[1];
-  EXPECT_TRUE(points[1].ends_with(",,")) << points[1];
+  EXPECT_TRUE(points[1].ends_with(",")) << points[1];
   const auto summary = rows_of(summary_csv(records));
   ASSERT_EQ(summary.size(), 2u);
   EXPECT_EQ(fields_in(summary[1]), fields_in(summary[0]));
   EXPECT_NE(summary[1].find("Ms: no hysteresis curve"), std::string::npos) << summary[1];
   EXPECT_NE(summary[1].find("Hc: no hysteresis curve"), std::string::npos) << summary[1];
-  EXPECT_NE(summary[1].find("per mass: mass 0 g"), std::string::npos) << summary[1];
 }
 
 TEST(ReportOutputs, SummaryCsvHoldsTheFiguresOfEveryRecord) {
   const auto rows = rows_of(summary_csv(worked()));
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(fields_in(rows[0]), 28u);
-  EXPECT_EQ(fields_in(rows[1]), 28u);
-  EXPECT_TRUE(rows[1].starts_with("W.VSM,1,AMOSTRA 1,0.25,05/03/1996,counts,")) << rows[1];
-  EXPECT_NE(rows[1].find(",5,6,150.21,0.03,"), std::string::npos) << rows[1];  // Ms, dMs
+  EXPECT_EQ(fields_in(rows[0]), 12u + 2 * 11 + 2);
+  EXPECT_EQ(fields_in(rows[1]), fields_in(rows[0]));
+  EXPECT_TRUE(
+      rows[0].starts_with("file,record_line,sample,mass_g,mass_typed,date,start_time,"
+                          "source,split,split_note,REM_points,HIS_points,M_Hmax_uAm2,"
+                          "dM_Hmax_uAm2,Ms_uAm2,dMs_uAm2,chi_uAm2_per_mT,"))
+      << rows[0];
+  EXPECT_TRUE(rows[1].starts_with("W.VSM,1,AMOSTRA 1,0.25,,1996-03-05,,collection,counts,"))
+      << rows[1];
+  EXPECT_NE(rows[1].find(",5,6,150.21,"), std::string::npos) << rows[1];  // M(Hmax)
+  // The worked example's branches are far apart at 200 mT.
+  EXPECT_NE(rows[1].find(",no,not saturated"), std::string::npos) << rows[1];
 }
 
-TEST(ReportOutputs, TableShowsEachSampleItsSplitAndItsFigures) {
+TEST(ReportOutputs, TableShowsEachSampleItsSplitItsFiguresAndNotes) {
   const std::string table = report_table(worked());
-  EXPECT_NE(table.find("AMOSTRA 1  0.25 g  05/03/1996  (W.VSM, lines 1-12)"), std::string::npos)
+  EXPECT_NE(table.find("AMOSTRA 1  0.25 g  1996-03-05  (W.VSM, lines 1-12)"), std::string::npos)
       << table;
   EXPECT_NE(table.find("Segments: counts, N = 3, start at H0: REM 2+1+2, HIS 2+2+2"),
             std::string::npos);
-  EXPECT_NE(table.find("Ms      150.210 \u00b1 0.030"), std::string::npos) << table;
-  EXPECT_NE(table.find("Hcr"), std::string::npos);
-  EXPECT_NE(table.find("600.84 \u00b1 0.12"), std::string::npos) << table;
+  EXPECT_NE(table.find("M(Hmax)  150.210 \u00b1 0.021  not saturated"), std::string::npos) << table;
+  EXPECT_NE(table.find("Note: not saturated"), std::string::npos) << table;
+  EXPECT_NE(table.find("Note: from the Collection file alone"), std::string::npos) << table;
+  EXPECT_NE(report_table(worked(), {UnitSystem::cgs}).find("emu/Oe"), std::string::npos);
   EXPECT_EQ(report_table({}), "No Sample records.\n");
 }
 
@@ -120,6 +137,12 @@ TEST(ReportOutputs, SvgDrawsEachSplitSampleInItsOwnPanel) {
   EXPECT_NE(svg.find("B &amp; &lt;C&gt;"), std::string::npos);
   EXPECT_NE(svg.find("H (mT)"), std::string::npos);
   EXPECT_NE(svg.find("M (\u00b5Am\u00b2)"), std::string::npos);
+  // In CGS units the axes say so, and the field's ticks reach 10 times as far.
+  const std::string cgs = svg_plot(records, {UnitSystem::cgs});
+  EXPECT_NE(cgs.find(">H (Oe)<"), std::string::npos);
+  EXPECT_NE(cgs.find(">M (emu)<"), std::string::npos);
+  EXPECT_NE(cgs.find(">4000<"), std::string::npos);
+  EXPECT_EQ(svg.find(">4000<"), std::string::npos);
   EXPECT_NE(svg.find("width=\"1040\""), std::string::npos);            // two panels side by side
   EXPECT_NE(svg.find("stroke-dasharray=\"6 3\""), std::string::npos);  // remanence
   // 6 HIS and 5 REM points per panel, each with a marker.
@@ -157,6 +180,10 @@ TEST(ReportOptions, TheCommandLine) {
   EXPECT_EQ(o.summary_csv_path, "s.csv");
   EXPECT_EQ(o.plot_path, "f.PNG");
   EXPECT_TRUE(parse_report_options({"--help"}).help);
+  EXPECT_TRUE(parse_report_options({"--version"}).version);
+  EXPECT_EQ(parse_report_options({"A.VSM", "--units=cgs"}).units.system, UnitSystem::cgs);
+  EXPECT_EQ(usage_error_text("unknown option --x"),
+            "vsm-report: unknown option --x (vsm-report --help tells the options)\n");
   EXPECT_EQ(parse_report_options({"--", "--odd.vsm"}).files,
             (std::vector<std::string>{"--odd.vsm"}));
   const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
@@ -168,6 +195,8 @@ TEST(ReportOptions, TheCommandLine) {
       {{"A.VSM", "--steps", "3", "--ini", "VSM.INI"}, "give --steps or --ini, not both"},
       {{"A.VSM", "--csv", "A.VSM"}, "\"A.VSM\" is both an input and an output"},
       {{"A.VSM", "--colour"}, "unknown option --colour"},
+      {{"A.VSM", "--units", "imperial"}, "--units takes si or cgs"},
+      {{"A.VSM", "--csv", "-", "--plot", "-"}, "only one output can go to standard output"},
   };
   for (const auto& [args, message] : bad) {
     try {
@@ -251,5 +280,50 @@ TEST_F(ReportRun, WritesEveryOutputAndTellsProblemsByItsStatus) {
   EXPECT_EQ(run(options, out, err), kReportUsageStatus);
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find("NONE.INI: File not found"), std::string::npos) << err;
+}
+TEST_F(ReportRun, StandardOutputAFullDiskAndTheVersion) {
+  write("W.VSM", kWorkedExample);
+  ReportOptions options;
+  options.files = {path("W.VSM")};
+  options.steps = 3;
+  options.summary_csv_path = kStandardOutput;
+  std::string out, err;
+  EXPECT_EQ(run(options, out, err), kReportCleanStatus) << err;
+  // The CSV alone on standard output: no table mixed in.
+  const auto rows = rows_of(out);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0] + "\r\n", summary_csv_header({}));
+  EXPECT_EQ(out.find("Segments:"), std::string::npos);
+
+  // A write that fails ends with the system's message and status 3.
+  options.summary_csv_path.clear();
+  options.csv_path = "/dev/full";
+  EXPECT_EQ(run(options, out, err), kReportOutputStatus);
+  EXPECT_NE(err.find("/dev/full: No space left on device"), std::string::npos) << err;
+
+  ReportOptions version;
+  version.version = true;
+  EXPECT_EQ(run(version, out, err), kReportCleanStatus);
+  EXPECT_TRUE(out.starts_with("vsm-report ")) << out;
+}
+}  // namespace
+
+namespace {
+TEST(ReportUnits, TheFactorsOfBothSystems) {
+  const ReportUnits si{UnitSystem::si}, cgs{UnitSystem::cgs};
+  // 1 uAm2 = 1e-6 Am2 = 1e-3 emu; 1 mT = 10 Oe; 1 uAm2/g = 1e-3 Am2/kg = 1e-3 emu/g.
+  EXPECT_DOUBLE_EQ(si.moment().factor, 1);
+  EXPECT_DOUBLE_EQ(cgs.moment().factor, 1e-3);
+  EXPECT_DOUBLE_EQ(cgs.field().factor, 10);
+  EXPECT_DOUBLE_EQ(si.moment_per_mass().factor, 1e-3);
+  EXPECT_DOUBLE_EQ(cgs.moment_per_mass().factor, 1e-3);
+  EXPECT_DOUBLE_EQ(cgs.susceptibility().factor, 1e-4);
+  // A salt of 4e-7 m3/kg: 0.2 g at 1000 mT carry 4e-7 x 0.2 x 1000 / mu0 uAm2, so
+  // 0.3183 uAm2/(mT g); in CGS the same salt is 4e-7 / (4 pi 1e-3) emu/(g Oe).
+  const double per_gram = 4e-7 * 0.2 * 1000 / 1.25663707612e-06 / 1000 / 0.2;
+  EXPECT_NEAR(per_gram * si.susceptibility_per_mass().factor, 4e-7, 1e-15);
+  EXPECT_NEAR(per_gram * cgs.susceptibility_per_mass().factor, 4e-7 / (4 * M_PI * 1e-3), 1e-12);
+  EXPECT_EQ(si.susceptibility_per_mass().name, "m3/kg");
+  EXPECT_EQ(cgs.susceptibility_per_mass().column, "emu_per_g_Oe");
 }
 }  // namespace

@@ -5,9 +5,13 @@
 #include <utility>
 
 #include "core/program_exit.h"
+#include "display/cp437.h"
 #include "numeric/numeric_value.h"
 #include "runcontrol/collection_reader.h"
 #include "runcontrol/item_reader.h"
+#include "vsm-report/collection_chunks.h"
+#include "vsm-report/journal_reader.h"
+#include "vsm-report/measurement_errors.h"
 #include "vsm-report/record_segments.h"
 
 namespace {
@@ -25,8 +29,9 @@ std::string quoted(const std::string& text) {
 
 class RecordBuilder {
  public:
-  RecordBuilder(std::string file, std::optional<int> steps, std::vector<ReportIssue>& issues)
-      : file_(std::move(file)), steps_(steps), issues_(issues) {}
+  RecordBuilder(std::string file, std::optional<int> steps, std::vector<ReportIssue>& issues,
+                JournalReader* journal, const std::function<void(SampleReport&&)>& take)
+      : file_(std::move(file)), steps_(steps), issues_(issues), journal_(journal), take_(take) {}
 
   void take(const CollectionLine& line) {
     switch (line.kind) {
@@ -38,6 +43,7 @@ class RecordBuilder {
         current_->name = line.name;
         current_->mass = line.mass;
         current_->date = line.date;
+        current_->amo_line = amo_line(line);
         hysteresis_seen_ = false;
         if (!check_items(line, kSampleItems, kSampleItemNames, "(name, mass, date)"))
           current_->damaged = true;
@@ -60,10 +66,7 @@ class RecordBuilder {
     if (current_) current_->last_line = line.line;
   }
 
-  std::vector<SampleReport> finish() {
-    finish_record();
-    return std::move(records_);
-  }
+  void finish() { finish_record(); }
 
  private:
   void issue(int line, std::string message) {
@@ -158,18 +161,40 @@ class RecordBuilder {
             "record " + quoted(sample.name) + " has no \"REM\" or \"HIS\" lines");
       sample.split_note = "no REM or HIS lines";
     } else {
+      if (journal_ != nullptr && !sample.damaged) {
+        if (const auto journal = journal_->find(cp437_to_utf8(sample.amo_line))) {
+          if (!take_journal_values(sample, *journal))
+            issues_.push_back({journal_->path(), journal->line,
+                               "record " + quoted(sample.name) + " (line " +
+                                   std::to_string(sample.first_line) + " of " + file_ +
+                                   "): " + sample.journal_note});
+        } else
+          sample.journal_note = "not in " + journal_->path();
+      }
       split_record(sample, steps_, issues_);
+      if (!sample.from_journal) take_collection_errors(sample);
     }
-    records_.push_back(std::move(sample));
+    take_(std::move(sample));
     current_.reset();
   }
 
   std::string file_;
   std::optional<int> steps_;
   std::vector<ReportIssue>& issues_;
+  // The sample line as written: the journal names its record by it.
+  static std::string amo_line(const CollectionLine& line) {
+    std::string text = "\"AMO\"";
+    for (std::size_t i = 0; i < line.items.size(); ++i) {
+      const bool number = static_cast<int>(i) == kMassItem;
+      text += "," + (number ? line.items[i].text : quoted(line.items[i].text));
+    }
+    return text;
+  }
+
+  JournalReader* journal_;
+  const std::function<void(SampleReport&&)>& take_;
   std::optional<SampleReport> current_;
   bool hysteresis_seen_ = false;
-  std::vector<SampleReport> records_;
 };
 }  // namespace
 
@@ -179,30 +204,63 @@ std::string issue_text(const ReportIssue& issue) {
 }
 
 namespace {
-std::vector<SampleReport> read_records(ItemReader& items, const std::string& file_label,
-                                       std::optional<int> steps, std::vector<ReportIssue>& issues) {
-  CollectionReader lines(items, CollectionReader::Mode::line_by_line);
-  RecordBuilder records(file_label, steps, issues);
-  while (!lines.at_end()) records.take(lines.read_line());
-  return records.finish();
+// The file's text a run of whole lines at a time: each CollectionLine of a run carries its
+// line number within the run, put right here.
+void read_records(const std::function<std::optional<std::string>()>& next_run,
+                  const std::string& file_label, std::optional<int> steps,
+                  std::vector<ReportIssue>& issues, JournalReader* journal,
+                  const std::function<void(SampleReport&&)>& take) {
+  RecordBuilder records(file_label, steps, issues, journal, take);
+  int lines_before = 0;
+  while (std::optional<std::string> run = next_run()) {
+    ItemReader items(std::move(*run));
+    CollectionReader lines(items, CollectionReader::Mode::line_by_line);
+    while (!lines.at_end()) {
+      CollectionLine line = lines.read_line();
+      line.line += lines_before;
+      records.take(line);
+    }
+    lines_before += items.line_number() - 1;
+  }
+  records.finish();
+  if (journal != nullptr)
+    for (const int line : journal->unreadable_lines())
+      issues.push_back(
+          {journal->path(), line, "not a journal object of the documented form (ignored)"});
+}
+
+std::function<void(SampleReport&&)> collect_into(std::vector<SampleReport>& records) {
+  return [&records](SampleReport&& record) { records.push_back(std::move(record)); };
 }
 }  // namespace
 
 std::vector<SampleReport> read_collection_text(std::string contents, const std::string& file_label,
                                                std::optional<int> steps,
                                                std::vector<ReportIssue>& issues) {
-  ItemReader items(std::move(contents));
-  return read_records(items, file_label, steps, issues);
+  std::optional<std::string> text = std::move(contents);
+  std::vector<SampleReport> records;
+  read_records([&] { return std::exchange(text, std::nullopt); }, file_label, steps, issues,
+               nullptr, collect_into(records));
+  return records;
+}
+
+void for_each_record(const std::string& path, std::optional<int> steps,
+                     std::vector<ReportIssue>& issues,
+                     const std::function<void(SampleReport&&)>& take, JournalUse journal_use) {
+  try {
+    CollectionChunks chunks(path);
+    std::optional<JournalReader> journal;
+    if (journal_use == JournalUse::read) journal = JournalReader::open(path);
+    read_records([&] { return chunks.next(); }, path, steps, issues, journal ? &*journal : nullptr,
+                 take);
+  } catch (const FileError& error) {
+    issues.push_back({path, 0, error.message});
+  }
 }
 
 std::vector<SampleReport> read_collection(const std::string& path, std::optional<int> steps,
                                           std::vector<ReportIssue>& issues) {
-  std::optional<ItemReader> items;
-  try {
-    items.emplace(ItemReader::open(path));
-  } catch (const FileError& error) {
-    issues.push_back({path, 0, error.message});
-    return {};
-  }
-  return read_records(*items, path, steps, issues);
+  std::vector<SampleReport> records;
+  for_each_record(path, steps, issues, collect_into(records));
+  return records;
 }

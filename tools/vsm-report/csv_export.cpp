@@ -3,11 +3,10 @@
 #include <initializer_list>
 
 #include "vsm-report/figure_text.h"
-#include "vsm-report/loop_figures.h"
+#include "vsm-report/report_table.h"
 
 namespace {
 constexpr const char* kLineEnd = "\r\n";
-constexpr double kMicroPerGramInPerKilogram = 1e-3;
 
 std::string field(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -19,7 +18,7 @@ std::string field(const std::string& text) {
   return quoted + '"';
 }
 
-void add_row(std::string& out, std::initializer_list<std::string> fields) {
+void add_row(std::string& out, const std::vector<std::string>& fields) {
   bool first = true;
   for (const std::string& f : fields) {
     if (!first) out += ',';
@@ -41,123 +40,140 @@ const char* split_name(SplitMethod method) {
   return "none";
 }
 
-std::string value_of(const Figure& figure) {
-  return figure.value ? plain_number(*figure.value) : "";
-}
-std::string error_of(const Figure& figure) {
-  return figure.value ? plain_number(figure.error) : "";
+// A value held in float (a point) written exactly, times a unit's factor.
+std::string point_value(float value, double factor) {
+  return factor == 1 ? point_number(value) : plain_number(value * factor);
 }
 
-// "Ms: why; Hc: why" for the figures that have no value.
-std::string notes_of(const LoopFigures& f) {
+struct Named {
+  const char* name;
+  const Figure* figure;
+  Unit unit;
+};
+
+std::vector<Named> summary_figures(const LoopFigures& f, const ReportUnits& u) {
+  const Unit none{1, "", ""};
+  return {{"M_Hmax", &f.moment_at_max, u.moment()},
+          {"Ms", &f.saturation_moment, u.moment()},
+          {"chi", &f.susceptibility, u.susceptibility()},
+          {"Mr", &f.remanence, u.moment()},
+          {"Hc", &f.coercive_field, u.field()},
+          {"squareness", &f.squareness, none},
+          {"Hcr", &f.remanent_coercivity, u.field()},
+          {"M_Hmax_per_mass", &f.moment_at_max_per_mass, u.moment_per_mass()},
+          {"Ms_per_mass", &f.saturation_per_mass, u.moment_per_mass()},
+          {"Mr_per_mass", &f.remanence_per_mass, u.moment_per_mass()},
+          {"chi_per_mass", &f.susceptibility_per_mass, u.susceptibility_per_mass()}};
+}
+
+std::string column(const char* name, const Unit& unit) {
+  return unit.column.empty() ? name : std::string(name) + "_" + unit.column;
+}
+
+// "Ms: why; Hc: why" for the figures that have no value, then the figures' notes.
+std::string notes_of(const LoopFigures& f, const ReportUnits& u) {
   std::string notes;
-  for (const auto& [name, figure] : {std::pair{"Ms", &f.saturation_moment},
-                                     {"Mr", &f.remanence},
-                                     {"Hc", &f.coercive_field},
-                                     {"Mr/Ms", &f.squareness},
-                                     {"Hcr", &f.remanent_coercivity}}) {
-    if (figure->has_value()) continue;
+  const auto add = [&](const std::string& note) {
     if (!notes.empty()) notes += "; ";
-    notes += std::string(name) + ": " + figure->note;
-  }
-  const Figure& moment = f.saturation_moment.has_value() ? f.saturation_moment : f.remanence;
-  const Figure& per_mass =
-      f.saturation_moment.has_value() ? f.saturation_per_mass : f.remanence_per_mass;
-  if (moment.has_value() && !per_mass.has_value())
-    notes += std::string(notes.empty() ? "" : "; ") + "per mass: " + per_mass.note;
+    notes += note;
+  };
+  for (const Named& n : summary_figures(f, u))
+    if (!n.figure->has_value() && std::string(n.name).find("per_mass") == std::string::npos)
+      add(std::string(n.name) + ": " + n.figure->note);
+  if (f.moment_at_max.has_value() && !f.moment_at_max_per_mass.has_value())
+    add("per mass: " + f.moment_at_max_per_mass.note);
+  for (const std::string& note : f.notes) add(note);
   return notes;
 }
 }  // namespace
 
-std::string points_csv(const std::vector<SampleReport>& samples) {
+std::string points_csv_header(const ReportUnits& units) {
   std::string out;
-  add_row(out,
-          {"file", "record_line", "sample", "mass_g", "date", "curve", "segment", "point", "line",
-           "H_mT", "dH_mT", "M_uAm2", "dM_uAm2", "M_per_mass_uAm2_per_g", "M_per_mass_Am2_per_kg"});
-  for (const SampleReport& sample : samples) {
-    for (const auto& [curve_name, curve] :
-         {std::pair{"remanence", &sample.remanence}, {"hysteresis", &sample.hysteresis}}) {
-      for (int s = 1; s <= 3; ++s) {
-        int point = 0;
-        for (const CurvePoint& p : curve->segment[s]) {
-          const bool per_mass = sample.mass > 0;
-          const double per_gram = per_mass ? double{p.moment} / sample.mass : 0;
-          add_row(out, {field(sample.file), std::to_string(sample.first_line),
-                        field(utf8_name(sample.name)), point_number(sample.mass),
-                        field(utf8_name(sample.date)), curve_name, std::to_string(s),
-                        std::to_string(++point), std::to_string(p.line), point_number(p.field),
-                        point_number(p.field_spread), point_number(p.moment),
-                        point_number(p.moment_error), per_mass ? plain_number(per_gram) : "",
-                        per_mass ? plain_number(per_gram * kMicroPerGramInPerKilogram) : ""});
-        }
+  add_row(out, {"file", "record_line", "sample", "mass_g", "date", "curve", "segment", "point",
+                "mirrored", "line", column("H", units.field()), column("dH", units.field()),
+                column("M", units.moment()), column("dM", units.moment()),
+                column("M_per_mass", units.moment_per_mass())});
+  return out;
+}
+
+std::string points_csv_rows(const SampleReport& sample, const ReportUnits& units) {
+  std::string out;
+  const double h = units.field().factor, m = units.moment().factor;
+  const double per_mass = units.moment_per_mass().factor;
+  const bool has_mass = sample.mass > 0;
+  const std::string head = field(sample.file) + "," + std::to_string(sample.first_line) + "," +
+                           field(utf8_name(sample.name)) + "," + point_number(sample.mass) + "," +
+                           field(utf8_name(iso_date(sample.date)));
+  for (const auto& [curve_name, curve] :
+       {std::pair{"remanence", &sample.remanence}, {"hysteresis", &sample.hysteresis}}) {
+    for (int s = 1; s <= 5; ++s) {
+      const bool mirrored = s >= 4;
+      const int source = mirrored ? s - 2 : s;
+      int point = 0;
+      for (const CurvePoint& p : curve->segment[source]) {
+        const double moment = mirrored ? -double{p.moment} : double{p.moment};
+        add_row(out,
+                {head, curve_name, std::to_string(s), std::to_string(++point), mirrored ? "1" : "0",
+                 std::to_string(p.line), point_value(mirrored ? -p.field : p.field, h),
+                 point_value(p.field_spread, h), point_value(mirrored ? -p.moment : p.moment, m),
+                 point_value(p.moment_error, m),
+                 has_mass ? plain_number(moment / sample.mass * per_mass) : ""});
       }
     }
   }
   return out;
 }
 
-std::string summary_csv(const std::vector<SampleReport>& samples) {
-  std::string out;
-  add_row(out, {"file",
-                "record_line",
-                "sample",
-                "mass_g",
-                "date",
-                "split",
-                "split_note",
-                "REM_points",
-                "HIS_points",
-                "Ms_uAm2",
-                "dMs_uAm2",
-                "Mr_uAm2",
-                "dMr_uAm2",
-                "Hc_mT",
-                "dHc_mT",
-                "squareness",
-                "dsquareness",
-                "Hcr_mT",
-                "dHcr_mT",
-                "Ms_per_mass_uAm2_per_g",
-                "dMs_per_mass_uAm2_per_g",
-                "Mr_per_mass_uAm2_per_g",
-                "dMr_per_mass_uAm2_per_g",
-                "Ms_per_mass_Am2_per_kg",
-                "dMs_per_mass_Am2_per_kg",
-                "Mr_per_mass_Am2_per_kg",
-                "dMr_per_mass_Am2_per_kg",
-                "notes"});
-  for (const SampleReport& sample : samples) {
-    const LoopFigures f = loop_figures(sample);
-    const Figure ms_kg = per_kilogram(f.saturation_per_mass);
-    const Figure mr_kg = per_kilogram(f.remanence_per_mass);
-    add_row(out, {field(sample.file),
-                  std::to_string(sample.first_line),
-                  field(utf8_name(sample.name)),
-                  point_number(sample.mass),
-                  field(utf8_name(sample.date)),
-                  split_name(sample.split),
-                  field(sample.split_note),
-                  std::to_string(sample.remanence_points.size()),
-                  std::to_string(sample.hysteresis_points.size()),
-                  value_of(f.saturation_moment),
-                  error_of(f.saturation_moment),
-                  value_of(f.remanence),
-                  error_of(f.remanence),
-                  value_of(f.coercive_field),
-                  error_of(f.coercive_field),
-                  value_of(f.squareness),
-                  error_of(f.squareness),
-                  value_of(f.remanent_coercivity),
-                  error_of(f.remanent_coercivity),
-                  value_of(f.saturation_per_mass),
-                  error_of(f.saturation_per_mass),
-                  value_of(f.remanence_per_mass),
-                  error_of(f.remanence_per_mass),
-                  value_of(ms_kg),
-                  error_of(ms_kg),
-                  value_of(mr_kg),
-                  error_of(mr_kg),
-                  field(notes_of(f))});
+std::string summary_csv_header(const ReportUnits& units) {
+  std::vector<std::string> names = {"file",       "record_line", "sample",     "mass_g",
+                                    "mass_typed", "date",        "start_time", "source",
+                                    "split",      "split_note",  "REM_points", "HIS_points"};
+  for (const Named& n : summary_figures(LoopFigures{}, units)) {
+    names.push_back(column(n.name, n.unit));
+    names.push_back("d" + column(n.name, n.unit));
   }
+  names.push_back("saturated");
+  names.push_back("notes");
+  std::string out;
+  add_row(out, names);
+  return out;
+}
+
+std::string summary_csv_row(const SampleReport& sample, const LoopFigures& f,
+                            const ReportUnits& units) {
+  std::vector<std::string> fields = {field(sample.file),
+                                     std::to_string(sample.first_line),
+                                     field(utf8_name(sample.name)),
+                                     point_number(sample.mass),
+                                     field(sample.mass_typed),
+                                     field(utf8_name(iso_date(sample.date))),
+                                     field(sample.start_time),
+                                     sample.from_journal ? "journal" : "collection",
+                                     split_name(sample.split),
+                                     field(sample.split_note),
+                                     std::to_string(sample.remanence_points.size()),
+                                     std::to_string(sample.hysteresis_points.size())};
+  for (const Named& n : summary_figures(f, units)) {
+    const Figure figure = in_unit(*n.figure, n.unit.factor);
+    fields.push_back(figure.value ? plain_number(*figure.value) : "");
+    fields.push_back(figure.value ? plain_number(figure.error) : "");
+  }
+  fields.push_back(!f.saturated ? "" : (*f.saturated ? "yes" : "no"));
+  fields.push_back(field(notes_of(f, units)));
+  std::string out;
+  add_row(out, fields);
+  return out;
+}
+
+std::string points_csv(const std::vector<SampleReport>& samples, const ReportUnits& units) {
+  std::string out = points_csv_header(units);
+  for (const SampleReport& sample : samples) out += points_csv_rows(sample, units);
+  return out;
+}
+
+std::string summary_csv(const std::vector<SampleReport>& samples, const ReportUnits& units) {
+  std::string out = summary_csv_header(units);
+  for (const SampleReport& sample : samples)
+    out += summary_csv_row(sample, loop_figures(sample), units);
   return out;
 }

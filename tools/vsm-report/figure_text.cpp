@@ -4,12 +4,13 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/utf8_text.h"
+#include "display/cp437.h"
 
 namespace {
 constexpr int kSignificantDigits = 7;
 constexpr int kMostDecimals = 12;
 constexpr int kErrorDigits = 2;
+constexpr double kSmallestFixed = 1e-4;  // smaller values are written with an exponent
 constexpr const char* kPlusMinus = "\u00b1";
 
 template <typename... Format>
@@ -45,9 +46,26 @@ int decimals_for_error(double error) {
 std::string figure_text(const Figure& figure) {
   if (!figure.value) return "-";
   if (!(figure.error > 0)) return plain_number(*figure.value) + " " + kPlusMinus + " 0";
+  const double value = *figure.value;
+  // Mass susceptibilities and the like: "(6.29 ± 0.18)e-08" rather than a row of zeros.
+  if (value != 0 && std::fabs(value) < kSmallestFixed && std::isfinite(value)) {
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const double scale = std::pow(10.0, exponent);
+    const int decimals = decimals_for_error(figure.error / scale);
+    const std::string power = std::to_string(-exponent);
+    return "(" + fixed_number(value / scale, decimals) + " " + kPlusMinus + " " +
+           fixed_number(figure.error / scale, decimals) + ")e-" +
+           (power.size() < 2 ? "0" + power : power);
+  }
   const int decimals = decimals_for_error(figure.error);
-  return fixed_number(*figure.value, decimals) + " " + kPlusMinus + " " +
+  return fixed_number(value, decimals) + " " + kPlusMinus + " " +
          fixed_number(figure.error, decimals);
+}
+
+Figure in_unit(Figure figure, double factor) {
+  if (figure.value) *figure.value *= factor;
+  figure.error *= factor;
+  return figure;
 }
 
 std::string utf8_name(const std::string& cp437) {

@@ -15,6 +15,8 @@ std::string fixed_number(double value, int decimals);
 int decimals_for_error(double error);
 // "150.21 ± 0.03", both with the decimals of the error; "-" for a figure without a value.
 std::string figure_text(const Figure& figure);
+// The figure in another unit: value and error times factor.
+Figure in_unit(Figure figure, double factor);
 // A code page 437 name in UTF-8.
 std::string utf8_name(const std::string& cp437);
 // Characters a terminal shows for a UTF-8 text (one for each character).

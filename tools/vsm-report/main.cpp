@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   try {
     return run_report(parse_report_options(args), stdout, stderr);
   } catch (const ReportOptionError& error) {
-    std::fprintf(stderr, "vsm-report: %s\n%s", error.message.c_str(), report_usage().c_str());
+    std::fputs(usage_error_text(error.message).c_str(), stderr);
     return kReportUsageStatus;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vsm-report: %s\n", error.what());

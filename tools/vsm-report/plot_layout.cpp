@@ -7,8 +7,20 @@
 
 namespace {
 constexpr double kMargin = 1.1;  // the axes reach 10 % beyond the largest values
+// The smallest half range of an axis: where every point lies at 0.
 constexpr double kUnitField_mt = 1;
 constexpr double kUnitMoment_uam2 = 0.1;
+
+std::vector<CurvePoint> in_units(std::vector<CurvePoint> points, const ReportUnits& units) {
+  const double h = units.field().factor, m = units.moment().factor;
+  for (CurvePoint& p : points) {
+    p.field = static_cast<float>(p.field * h);
+    p.field_spread = static_cast<float>(p.field_spread * h);
+    p.moment = static_cast<float>(p.moment * m);
+    p.moment_error = static_cast<float>(p.moment_error * m);
+  }
+  return points;
+}
 
 std::vector<CurvePoint> in_order(const Curve& curve) {
   std::vector<CurvePoint> points;
@@ -35,31 +47,39 @@ AxisRange symmetric(double largest, double unit) {
 }
 }  // namespace
 
-std::vector<SamplePlot> sample_plots(const std::vector<SampleReport>& samples) {
-  std::vector<SamplePlot> plots;
-  for (const SampleReport& sample : samples) {
-    if (sample.split == SplitMethod::none) continue;
-    SamplePlot plot;
-    plot.sample = &sample;
-    if (!sample.hysteresis.empty()) {
-      plot.series.push_back({SeriesStyle::hysteresis, in_order(sample.hysteresis)});
-      if (std::vector<CurvePoint> mirror = mirrored(sample.hysteresis); !mirror.empty())
-        plot.series.push_back({SeriesStyle::mirror, std::move(mirror)});
-    }
-    if (!sample.remanence.empty())
-      plot.series.push_back({SeriesStyle::remanence, in_order(sample.remanence)});
-    double field = 0, moment = 0;
-    for (const PlotSeries& series : plot.series) {
-      for (const CurvePoint& p : series.points) {
-        field = std::max(field, std::fabs(double{p.field}) + std::fabs(double{p.field_spread}));
-        moment = std::max(moment, std::fabs(double{p.moment}) + std::fabs(double{p.moment_error}));
-      }
-    }
-    plot.field = symmetric(field, kUnitField_mt);
-    plot.moment = symmetric(moment, kUnitMoment_uam2);
-    plots.push_back(std::move(plot));
+std::optional<SamplePlot> sample_plot(const SampleReport& sample, const ReportUnits& units) {
+  if (sample.split == SplitMethod::none) return std::nullopt;
+  SamplePlot plot;
+  plot.sample = &sample;
+  if (!sample.hysteresis.empty()) {
+    plot.series.push_back({SeriesStyle::hysteresis, in_units(in_order(sample.hysteresis), units)});
+    if (std::vector<CurvePoint> mirror = mirrored(sample.hysteresis); !mirror.empty())
+      plot.series.push_back({SeriesStyle::mirror, in_units(std::move(mirror), units)});
   }
-  return plots;
+  if (!sample.remanence.empty())
+    plot.series.push_back({SeriesStyle::remanence, in_units(in_order(sample.remanence), units)});
+  double field = 0, moment = 0;
+  for (const PlotSeries& series : plot.series) {
+    for (const CurvePoint& p : series.points) {
+      field = std::max(field, std::fabs(double{p.field}) + std::fabs(double{p.field_spread}));
+      moment = std::max(moment, std::fabs(double{p.moment}) + std::fabs(double{p.moment_error}));
+    }
+  }
+  plot.field = symmetric(field, kUnitField_mt * units.field().factor);
+  plot.moment = symmetric(moment, kUnitMoment_uam2 * units.moment().factor);
+  return plot;
+}
+
+std::string field_label(const ReportUnits& units) {
+  return "H (" + units.field().name + ")";
+}
+
+std::string moment_label_utf8(const ReportUnits& units) {
+  return units.system == UnitSystem::si ? "M (\u00b5Am\u00b2)" : "M (" + units.moment().name + ")";
+}
+
+std::string moment_label_cp437(const ReportUnits& units) {
+  return units.system == UnitSystem::si ? "M (\xe6\x41m\xfd)" : "M (" + units.moment().name + ")";
 }
 
 Ticks axis_ticks(AxisRange range, int target) {

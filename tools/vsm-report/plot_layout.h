@@ -3,9 +3,11 @@
 // their styles, the ranges made symmetric about 0 (a loop is antisymmetric), the ticks, and
 // the grid of panels.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "vsm-report/report_units.h"
 #include "vsm-report/sample_report.h"
 
 enum class SeriesStyle {
@@ -26,12 +28,17 @@ struct AxisRange {
 struct SamplePlot {
   const SampleReport* sample = nullptr;
   std::vector<PlotSeries> series;
-  AxisRange field;   // mT
-  AxisRange moment;  // uAm2
+  AxisRange field;   // in the units' field unit
+  AxisRange moment;  // in the units' moment unit
 };
 
-// Only split records are drawn.
-std::vector<SamplePlot> sample_plots(const std::vector<SampleReport>& samples);
+// Only split records are drawn: none for a record that is not. The points in the units.
+std::optional<SamplePlot> sample_plot(const SampleReport& sample, const ReportUnits& units = {});
+
+// The axes' names: "H (mT)" or "H (Oe)"; "M (µAm²)" or "M (emu)" in UTF-8 or code page 437.
+std::string field_label(const ReportUnits& units);
+std::string moment_label_utf8(const ReportUnits& units);
+std::string moment_label_cp437(const ReportUnits& units);
 
 struct Ticks {
   std::vector<double> values;

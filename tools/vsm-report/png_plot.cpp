@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "display/font.h"
-#include "display/png_writer.h"
 #include "display/screen.h"
 #include "vsm-report/figure_text.h"
 #include "vsm-report/plot_layout.h"
@@ -44,7 +43,8 @@ struct PanelCells {
   int row1, column1, rows, columns;  // text cells of the whole panel
 };
 
-void draw_panel(Screen& screen, const SamplePlot& plot, const PanelCells& cells) {
+void draw_panel(Screen& screen, const SamplePlot& plot, const std::string& field_name,
+                const PanelCells& cells) {
   const SampleReport& sample = *plot.sample;
   write_at(screen, cells.row1, cells.column1 + kLabelColumns,
            sample.name + "  " + point_number(sample.mass) + " g  " + sample.date,
@@ -71,7 +71,8 @@ void draw_panel(Screen& screen, const SamplePlot& plot, const PanelCells& cells)
   const std::string high = fixed_number(plot.field.high, field_decimals);
   write_at(screen, label_row, cells.column1 + cells.columns - 1 - static_cast<int>(high.size()),
            high, static_cast<int>(high.size()));
-  write_at(screen, label_row, cells.column1 + cells.columns / 2, "H (mT)", 6);
+  write_at(screen, label_row, cells.column1 + cells.columns / 2, field_name,
+           static_cast<int>(field_name.size()));
 
   screen.set_viewport(x1, y1, x2, y2, Screen::kLightGrey);
   screen.set_window(plot.field.low, plot.moment.low, plot.field.high, plot.moment.high);
@@ -121,29 +122,38 @@ void draw_legend(Screen& screen) {
 }
 }  // namespace
 
-void draw_png_plot(Screen& screen, const std::vector<SampleReport>& samples) {
+void draw_png_heading(Screen& screen, const ReportUnits& units) {
   screen.enter_graphics_mode();
   write_at(screen, 1, 1,
-           "vsm-report: M (\xe6\x41m\xfd) against H (mT), error bars \xf1"
-           "dH, \xf1"
-           "dM",
+           "vsm-report: " + moment_label_cp437(units) + " against " + field_label(units) +
+               ", error bars \xf1"
+               "dH, \xf1"
+               "dM",
            Screen::kColumns);
   draw_legend(screen);
-  const std::vector<SamplePlot> plots = sample_plots(samples);
-  const PanelGrid grid = panel_grid(plots.size());
-  const int panel_rows = (Screen::kRows - kHeaderRows) / grid.rows;
-  const int panel_columns = Screen::kColumns / grid.columns;
-  for (std::size_t i = 0; i < plots.size(); ++i) {
-    const int column = static_cast<int>(i) % grid.columns, row = static_cast<int>(i) / grid.columns;
-    draw_panel(screen, plots[i],
-               {kHeaderRows + 1 + row * panel_rows, 1 + column * panel_columns, panel_rows,
-                panel_columns});
-  }
 }
 
-void write_png_plot(const std::vector<SampleReport>& samples, const std::string& path) {
-  const Font& font = Font::builtin();
-  Screen screen(font);
-  draw_png_plot(screen, samples);
-  write_png(screen, path);
+void draw_png_panel(Screen& screen, const SampleReport& sample, std::size_t index,
+                    std::size_t panels, const ReportUnits& units) {
+  const std::optional<SamplePlot> plot = sample_plot(sample, units);
+  if (!plot) return;
+  const PanelGrid grid = panel_grid(panels);
+  const int panel_rows = (Screen::kRows - kHeaderRows) / grid.rows;
+  const int panel_columns = Screen::kColumns / grid.columns;
+  const int column = static_cast<int>(index) % grid.columns;
+  const int row = static_cast<int>(index) / grid.columns;
+  draw_panel(
+      screen, *plot, field_label(units),
+      {kHeaderRows + 1 + row * panel_rows, 1 + column * panel_columns, panel_rows, panel_columns});
+}
+
+void draw_png_plot(Screen& screen, const std::vector<SampleReport>& samples) {
+  draw_png_heading(screen);
+  std::size_t panels = 0;
+  for (const SampleReport& sample : samples) panels += sample.split != SplitMethod::none;
+  std::size_t index = 0;
+  for (const SampleReport& sample : samples) {
+    if (sample.split == SplitMethod::none) continue;
+    draw_png_panel(screen, sample, index++, panels);
+  }
 }

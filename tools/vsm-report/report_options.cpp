@@ -67,9 +67,15 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
       options.csv_path = take_value();
     } else if (arg == "--summary-csv") {
       options.summary_csv_path = take_value();
+    } else if (arg == "--units") {
+      const std::string units = take_value();
+      if (units != "si" && units != "cgs")
+        throw ReportOptionError{"--units takes si or cgs, not \"" + units + "\""};
+      options.units.system = units == "si" ? UnitSystem::si : UnitSystem::cgs;
     } else if (arg == "--plot") {
       options.plot_path = take_value();
-      if (!ends_with_case_blind(options.plot_path, ".svg") &&
+      if (options.plot_path != kStandardOutput &&
+          !ends_with_case_blind(options.plot_path, ".svg") &&
           !ends_with_case_blind(options.plot_path, ".png"))
         throw ReportOptionError{"--plot writes a .svg or a .png file, not \"" + options.plot_path +
                                 "\""};
@@ -81,6 +87,11 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
   }
   if (!options.help && !options.version && options.files.empty())
     throw ReportOptionError{"no Collection file given"};
+  int to_stdout = 0;
+  for (const std::string* output :
+       {&options.csv_path, &options.summary_csv_path, &options.plot_path})
+    to_stdout += *output == kStandardOutput;
+  if (to_stdout > 1) throw ReportOptionError{"only one output can go to standard output (-)"};
   for (const std::string* output :
        {&options.csv_path, &options.summary_csv_path, &options.plot_path})
     for (const std::string& file : options.files)
@@ -89,22 +100,51 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
   return options;
 }
 
+bool ReportOptions::table_to_stdout() const {
+  return csv_path != kStandardOutput && summary_csv_path != kStandardOutput &&
+         plot_path != kStandardOutput;
+}
+
+std::string usage_error_text(const std::string& message) {
+  return "vsm-report: " + message + " (vsm-report --help tells the options)\n";
+}
+
 std::string report_usage() {
   return R"(Usage: vsm-report [options] FILE.VSM...
 
 Reads Collection files written by the VSM control program (one record per Sample: an "AMO"
-line, its "REM" lines, its "HIS" lines) and reports for each Sample:
-  Ms     saturation moment: mean |M| of the hysteresis points at +-Hmax, uAm2 (Segment 2
-         starts at +Hmax with the value already combined with its partner at -Hmax)
-  Mr     remanence: the descending branch (Segments 2 and 3) at H = 0, interpolated, uAm2;
-         without a hysteresis curve, the remanence measured after +Hmax
-  Hc     coercive field: where the descending branch crosses M = 0, mT (magnitude)
-  Mr/Ms  squareness
-  Hcr    remanent coercivity: where remanence Segment 3 crosses M = 0, mT (magnitude)
-  Ms and Mr per mass, uAm2/g and Am2/kg (1 uAm2/g = 0.001 Am2/kg)
-Each figure's error comes from the points' dM and dH, taken as independent standard errors
-and combined in quadrature (the mass is taken as exact). A figure the record cannot give
-is left empty with the reason.
+line, its "REM" lines, its "HIS" lines) and reports for each Sample, with its standard
+error, in the units of --units:
+  M(Hmax)  the moment at +Hmax, signed (Segment 2's first point, already combined with its
+           partner at -Hmax)
+  Ms       saturation moment: the straight line through both branches over the top part of
+           the field range (|H| >= 70 % of Hmax, at least the two highest steps) at H = 0,
+           the high-field slope taken off
+  chi      high-field susceptibility: that line's slope, for every Sample (per mass: the
+           mass susceptibility)
+  Mr       remanence: the descending branch (Segments 2 and 3) at H = 0; without a
+           hysteresis curve, the remanence measured after +Hmax
+  Hc       coercive field: where the descending branch crosses M = 0 (magnitude)
+  Mr/Ms    squareness
+  Hcr      remanent coercivity: where remanence Segment 3 crosses M = 0 (magnitude)
+Mr, Hc and Hcr come from the cubic through the four points around the crossing (fewer
+points: a quadratic or a line). Each error combines the statistical error (the points' dM
+and dH carried through the fit, and for moments the calibration's moment scale error) with
+the model error (half the largest distance to the cubics through the windows shifted one
+point either way; where no cubic is centred on the crossing, at least that of a crossing
+anywhere between the two points around it). A loop whose Mr lies within 3 of its errors
+of 0 has no significant opening: it gets no Mr, Hc or Hcr and is told by chi. "not
+saturated" stands beside M(Hmax), Ms and Mr/Ms when the branches in the top part of the
+field range are more than 3 errors apart.
+
+Beside FILE.VSM its journal FILE.VSM.jsonl, when there, gives each record's unrounded
+values, the mass as typed and the calibration's error. Without it the record's values are
+rounded to 2 decimals: each carries the rounding's 0.01/sqrt(12) (0.1/sqrt(12) from 100000
+on, where 7 digits end), a dM or dH written 0 is below 0.005 (taken as 0.005/sqrt(3)), the
+mass carries its rounding, and the calibration's error is not known. Every field carries
+the converter's count (field_scale/sqrt(12)) with its dH. A point of Segments 2 and 3 is
+the mean of two measurements: its error is sqrt(e1^2 + e2^2)/2 from the journal's
+measured points, dM/sqrt(2) from the file alone.
 
 The Segments of a record are found from the point counts when the StepSequence length N
 is known (--steps or --ini), otherwise from the fields; the table says which was used. A
@@ -113,31 +153,35 @@ record that fits neither is reported with its lines and not split.
 Options:
   --steps N           the StepSequence length N (0 to 20)
   --ini FILE          N from the SEQ.ETAPAS line of this settings file (a VSM.INI)
-  --csv FILE          the points, one row each, in file order, columns:
-                        file,record_line,sample,mass_g,date,curve,segment,point,line,
-                        H_mT,dH_mT,M_uAm2,dM_uAm2,M_per_mass_uAm2_per_g,M_per_mass_Am2_per_kg
-                      curve is remanence or hysteresis, segment 1 to 3, point from 1 in
-                      its Segment, line the line of the Collection file
+  --units si|cgs      of the table, the CSV files and the plot: si (default) uAm2, mT, per
+                      mass Am2/kg and m3/kg; cgs emu, Oe, per mass emu/g and emu/(g Oe)
+  --csv FILE          the points, one row each, columns (si; cgs names say emu, Oe, emu_per_g):
+                        file,record_line,sample,mass_g,date,curve,segment,point,mirrored,line,
+                        H_mT,dH_mT,M_uAm2,dM_uAm2,M_per_mass_Am2_per_kg
+                      curve is remanence or hysteresis; segment 1 to 5, where 4 and 5 are the
+                      mirror images of 2 and 3 (mirrored 1, line the line mirrored); point
+                      from 1 in its Segment; line the line of the Collection file
   --summary-csv FILE  one row per Sample record, columns:
-                        file,record_line,sample,mass_g,date,split,split_note,REM_points,
-                        HIS_points,Ms_uAm2,dMs_uAm2,Mr_uAm2,dMr_uAm2,Hc_mT,dHc_mT,
-                        squareness,dsquareness,Hcr_mT,dHcr_mT,
-                        Ms_per_mass_uAm2_per_g,dMs_per_mass_uAm2_per_g,
-                        Mr_per_mass_uAm2_per_g,dMr_per_mass_uAm2_per_g,
-                        Ms_per_mass_Am2_per_kg,dMs_per_mass_Am2_per_kg,
-                        Mr_per_mass_Am2_per_kg,dMr_per_mass_Am2_per_kg,notes
+                        file,record_line,sample,mass_g,mass_typed,date,start_time,source,
+                        split,split_note,REM_points,HIS_points, then value and error (d...)
+                        of M_Hmax, Ms, chi, Mr, Hc, squareness, Hcr, M_Hmax_per_mass,
+                        Ms_per_mass, Mr_per_mass, chi_per_mass with their units, then
+                        saturated (yes, no, or empty) and notes
   --plot FILE.svg     M against H, one panel per Sample, with error bars: hysteresis
   --plot FILE.png       solid with markers, its mirror half (Segments 4, 5) dotted,
                         remanence dashed (SVG) or in its own colour (PNG, 640 x 480)
   -h, --help          this text
   --version           the program's version and the git revision it was built from
+An output FILE given as - goes to standard output (the plot as SVG); the table is then not
+written.
 
 CSV files: a header row, comma-separated, '.' as the decimal point, UTF-8, CR LF line
 ends, a field quoted when it holds a comma, a quotation mark or a line end; an empty field
-where the record gives no value. The table goes to standard output; problems in the input
-go to standard error as FILE:LINE: message, and the other records are still reported.
+where the record gives no value; dates as yyyy-mm-dd. The table goes to standard output;
+problems in the input go to standard error as FILE:LINE: message, and the other records
+are still reported.
 
 Exit status: 0 everything read and written; 1 problems in the input were reported;
-2 a bad command line or settings file; 3 an output file could not be written.
+2 a bad command line or settings file; 3 an output could not be written.
 )";
 }

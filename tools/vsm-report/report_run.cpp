@@ -1,7 +1,6 @@
 #include "vsm-report/report_run.h"
 
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,27 +8,22 @@
 #include "core/program_exit.h"
 #include "core/program_version.h"
 #include "core/run_state.h"
+#include "display/font.h"
+#include "display/png_writer.h"
+#include "display/screen.h"
 #include "runcontrol/item_reader.h"
 #include "runcontrol/settings_file.h"
 #include "vsm-report/collection_report.h"
 #include "vsm-report/csv_export.h"
+#include "vsm-report/loop_figures.h"
 #include "vsm-report/png_plot.h"
+#include "vsm-report/report_output.h"
 #include "vsm-report/report_table.h"
 #include "vsm-report/svg_plot.h"
 
 namespace {
 void print(std::FILE* stream, const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-// Throws FileError with the system's message.
-void write_text_file(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw FileError{std::strerror(errno)};
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int write_errno = errno;
-  if (std::fclose(file) != 0 || !written)
-    throw FileError{std::strerror(written ? errno : write_errno)};
 }
 
 bool is_png(const std::string& path) {
@@ -56,54 +50,137 @@ std::optional<int> steps_from_ini(const std::string& path, std::FILE* err) {
     return std::nullopt;
   }
 }
+
+// The plot's grid needs the number of its panels before the first is drawn: the split
+// records, counted in a first reading that keeps nothing.
+std::size_t split_records(const ReportOptions& options, std::optional<int> steps) {
+  std::size_t count = 0;
+  std::vector<ReportIssue> ignored;
+  for (const std::string& file : options.files)
+    for_each_record(
+        file, steps, ignored,
+        [&](SampleReport&& sample) { count += sample.split != SplitMethod::none; },
+        JournalUse::ignore);
+  return count;
+}
+
+// The figure as it is drawn, a panel per split record: an SVG written as it goes, or a PNG
+// drawn on one screen and written at the end.
+class PlotWriter {
+ public:
+  // svg is the output of an SVG; none for the PNG at png_path. Throws FileError.
+  PlotWriter(ReportOutput* svg, std::string png_path, std::size_t panels, const ReportUnits& units)
+      : svg_(svg), png_path_(std::move(png_path)), panels_(panels), units_(units) {
+    if (svg_ != nullptr) {
+      svg_->write(svg_plot_start(panels_));
+      return;
+    }
+    screen_ = std::make_unique<Screen>(Font::builtin());
+    draw_png_heading(*screen_, units_);
+  }
+  void add(const SampleReport& sample) {
+    if (sample.split == SplitMethod::none) return;
+    if (svg_ != nullptr)
+      svg_->write(svg_plot_panel(sample, index_, panels_, units_));
+    else
+      draw_png_panel(*screen_, sample, index_, panels_, units_);
+    ++index_;
+  }
+  // Throws FileError.
+  void finish() {
+    if (svg_ != nullptr)
+      svg_->write(svg_plot_end());
+    else
+      write_png(*screen_, png_path_);
+  }
+
+ private:
+  ReportOutput* svg_;
+  std::string png_path_;
+  std::size_t panels_, index_ = 0;
+  ReportUnits units_;
+  std::unique_ptr<Screen> screen_;
+};
 }  // namespace
 
 int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
-  if (options.help) {
-    print(out, report_usage());
-    return kReportCleanStatus;
-  }
-  if (options.version) {
-    print(out, program_version_text("vsm-report") + "\n");
-    return kReportCleanStatus;
+  if (options.help || options.version) {
+    ReportOutput text(kStandardOutput, out);
+    text.write(options.help ? report_usage() : program_version_text("vsm-report") + "\n");
+    if (text.finish()) return kReportCleanStatus;
+    print(err, "vsm-report: standard output: " + text.failure() + "\n");
+    return kReportOutputStatus;
   }
   std::optional<int> steps = options.steps;
   if (!options.ini_path.empty()) {
     steps = steps_from_ini(options.ini_path, err);
     if (!steps) return kReportUsageStatus;
   }
-
-  std::vector<SampleReport> samples;
-  std::vector<ReportIssue> issues;
-  for (const std::string& file : options.files) {
-    std::vector<SampleReport> read = read_collection(file, steps, issues);
-    samples.insert(samples.end(), std::make_move_iterator(read.begin()),
-                   std::make_move_iterator(read.end()));
+  const ReportUnits& units = options.units;
+  ReportOutput table(options.table_to_stdout() ? kStandardOutput : "", out);
+  ReportOutput points(options.csv_path, out);
+  ReportOutput summary(options.summary_csv_path, out);
+  // An SVG is written as it goes; a PNG whole at the end, through its own file. Neither is
+  // started when there is nothing to draw.
+  const bool png = !options.plot_path.empty() && options.plot_path != kStandardOutput &&
+                   is_png(options.plot_path);
+  std::optional<ReportOutput> svg;
+  std::optional<PlotWriter> plotter;
+  std::string plot_failure;
+  if (!options.plot_path.empty()) {
+    const std::size_t panels = split_records(options, steps);
+    if (panels == 0) {
+      plot_failure = "no record could be split: nothing to plot";
+    } else {
+      if (!png) svg.emplace(options.plot_path, out);
+      try {
+        plotter.emplace(svg ? &*svg : nullptr, png ? options.plot_path : "", panels, units);
+      } catch (const FileError& error) {
+        plot_failure = error.message;
+      }
+    }
   }
-  for (const ReportIssue& issue : issues) print(err, issue_text(issue) + "\n");
-  print(out, report_table(samples));
+  points.write(points_csv_header(units));
+  summary.write(summary_csv_header(units));
+
+  std::vector<ReportIssue> issues;
+  std::size_t issues_printed = 0;
+  bool any_record = false;
+  const auto print_issues = [&] {
+    for (; issues_printed < issues.size(); ++issues_printed)
+      print(err, issue_text(issues[issues_printed]) + "\n");
+  };
+  for (const std::string& file : options.files) {
+    for_each_record(file, steps, issues, [&](SampleReport&& sample) {
+      print_issues();
+      const LoopFigures figures = loop_figures(sample);
+      table.write(std::string(any_record ? "\n" : "") + sample_table(sample, figures, units));
+      points.write(points_csv_rows(sample, units));
+      summary.write(summary_csv_row(sample, figures, units));
+      if (plotter) plotter->add(sample);
+      any_record = true;
+    });
+    print_issues();
+  }
+  if (!any_record) table.write("No Sample records.\n");
   int status = issues.empty() ? kReportCleanStatus : kReportInputStatus;
 
-  const auto output = [&](const std::string& path, auto&& write) {
-    if (path.empty()) return;
+  if (plotter) {
     try {
-      write();
+      plotter->finish();
     } catch (const FileError& error) {
-      print(err, "vsm-report: " + path + ": " + error.message + "\n");
-      status = kReportOutputStatus;
+      plot_failure = error.message;
     }
-  };
-  output(options.csv_path, [&] { write_text_file(options.csv_path, points_csv(samples)); });
-  output(options.summary_csv_path,
-         [&] { write_text_file(options.summary_csv_path, summary_csv(samples)); });
-  output(options.plot_path, [&] {
-    bool any_split = false;
-    for (const SampleReport& sample : samples) any_split |= sample.split != SplitMethod::none;
-    if (!any_split) throw FileError{"no record could be split: nothing to plot"};
-    if (is_png(options.plot_path))
-      write_png_plot(samples, options.plot_path);
-    else
-      write_text_file(options.plot_path, svg_plot(samples));
-  });
+  }
+  for (ReportOutput* output : {&table, &points, &summary, svg ? &*svg : nullptr}) {
+    if (output == nullptr || !output->wanted() || output->finish()) continue;
+    const std::string name = output->path() == kStandardOutput ? "standard output" : output->path();
+    print(err, "vsm-report: " + name + ": " + output->failure() + "\n");
+    status = kReportOutputStatus;
+  }
+  if (!plot_failure.empty()) {
+    print(err, "vsm-report: " + options.plot_path + ": " + plot_failure + "\n");
+    status = kReportOutputStatus;
+  }
   return status;
 }

@@ -4,29 +4,49 @@
 #include <array>
 
 #include "vsm-report/figure_text.h"
-#include "vsm-report/loop_figures.h"
 
 namespace {
 constexpr std::size_t kColumns = 6;
 using Row = std::array<std::string, kColumns>;
 
-const Row kHeading = {"figure", "value", "unit", "per mass (uAm2/g)", "per mass (Am2/kg)", "from"};
-
-std::string per_mass_text(const Figure& per_gram) {
-  return per_gram.has_value() ? figure_text(per_gram) : "";
+std::string flagged(const Figure& figure, const Unit& unit) {
+  std::string text = figure_text(in_unit(figure, unit.factor));
+  if (figure.has_value() && !figure.flag.empty()) text += "  " + figure.flag;
+  return text;
 }
 
-std::vector<Row> figure_rows(const LoopFigures& f) {
+std::string per_mass_text(const Figure& per_gram, const Unit& unit) {
+  return per_gram.has_value() ? flagged(per_gram, unit) : "";
+}
+
+std::vector<Row> figure_rows(const LoopFigures& f, const ReportUnits& units) {
+  const Unit moment = units.moment(), field = units.field(), per_mass = units.moment_per_mass();
+  const Unit chi = units.susceptibility(), chi_mass = units.susceptibility_per_mass();
+  const Unit none{1, "", ""};
+  const auto mass_unit = [](const Figure& figure, const Unit& unit) {
+    return figure.has_value() ? unit.name : std::string{};
+  };
   return {
-      {"Ms", figure_text(f.saturation_moment), "uAm2", per_mass_text(f.saturation_per_mass),
-       per_mass_text(per_kilogram(f.saturation_per_mass)), f.saturation_moment.note},
-      {"Mr", figure_text(f.remanence), "uAm2", per_mass_text(f.remanence_per_mass),
-       per_mass_text(per_kilogram(f.remanence_per_mass)), f.remanence.note},
-      {"Hc", figure_text(f.coercive_field), "mT", "", "", f.coercive_field.note},
-      {"Mr/Ms", figure_text(f.squareness), "", "", "", f.squareness.note},
-      {"Hcr", figure_text(f.remanent_coercivity), "mT", "", "", f.remanent_coercivity.note},
+      {"M(Hmax)", flagged(f.moment_at_max, moment), moment.name,
+       per_mass_text(f.moment_at_max_per_mass, per_mass),
+       mass_unit(f.moment_at_max_per_mass, per_mass), f.moment_at_max.note},
+      {"Ms", flagged(f.saturation_moment, moment), moment.name,
+       per_mass_text(f.saturation_per_mass, per_mass), mass_unit(f.saturation_per_mass, per_mass),
+       f.saturation_moment.note},
+      {"chi", flagged(f.susceptibility, chi), chi.name,
+       per_mass_text(f.susceptibility_per_mass, chi_mass),
+       mass_unit(f.susceptibility_per_mass, chi_mass), f.susceptibility.note},
+      {"Mr", flagged(f.remanence, moment), moment.name,
+       per_mass_text(f.remanence_per_mass, per_mass), mass_unit(f.remanence_per_mass, per_mass),
+       f.remanence.note},
+      {"Hc", flagged(f.coercive_field, field), field.name, "", "", f.coercive_field.note},
+      {"Mr/Ms", flagged(f.squareness, none), "", "", "", f.squareness.note},
+      {"Hcr", flagged(f.remanent_coercivity, field), field.name, "", "",
+       f.remanent_coercivity.note},
   };
 }
+
+const Row kHeading = {"figure", "value", "unit", "per mass", "unit", "from"};
 
 std::string padded(const std::string& text, std::size_t width) {
   return text + std::string(width - std::min(width, display_width(text)), ' ');
@@ -34,47 +54,69 @@ std::string padded(const std::string& text, std::size_t width) {
 
 // Why there are no per-mass figures, when the moments are there but the mass is not usable.
 std::string mass_note(const LoopFigures& f) {
-  if (f.saturation_moment.has_value() && !f.saturation_per_mass.has_value())
-    return f.saturation_per_mass.note;
-  if (f.remanence.has_value() && !f.remanence_per_mass.has_value())
-    return f.remanence_per_mass.note;
+  for (const auto& [moment, per_mass] : {std::pair{&f.moment_at_max, &f.moment_at_max_per_mass},
+                                         {&f.remanence, &f.remanence_per_mass}})
+    if (moment->has_value() && !per_mass->has_value()) return per_mass->note;
   return {};
+}
+
+std::string mass_text(const SampleReport& sample) {
+  const std::string mass = point_number(sample.mass);
+  std::string text = mass + " g";
+  if (sample.from_journal && !sample.mass_typed.empty() && sample.mass_typed != mass)
+    text += " (typed \"" + sample.mass_typed + "\")";
+  return text;
 }
 }  // namespace
 
-std::string report_table(const std::vector<SampleReport>& samples) {
-  if (samples.empty()) return "No Sample records.\n";
-  std::vector<LoopFigures> figures;
+std::string iso_date(const std::string& d) {
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+      if (d[i] < '0' || d[i] > '9') return false;
+    return true;
+  };
+  if (d.size() != 10 || d[2] != '/' || d[5] != '/' || !digits(0, 2) || !digits(3, 2) ||
+      !digits(6, 4))
+    return d;
+  return d.substr(6, 4) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
+}
+
+std::string sample_table(const SampleReport& sample, const LoopFigures& figures,
+                         const ReportUnits& units) {
+  std::string out = utf8_name(sample.name) + "  " + mass_text(sample) + "  " +
+                    utf8_name(iso_date(sample.date)) + "  (" + sample.file + ", lines " +
+                    std::to_string(sample.first_line) + "-" + std::to_string(sample.last_line) +
+                    (sample.from_journal ? "; unrounded from its journal" : "") + ")\n";
+  out += "  Segments: " + sample.split_note + "\n";
+  if (sample.split == SplitMethod::none) return out;
+  if (const std::string note = mass_note(figures); !note.empty())
+    out += "  No per-mass figures: " + note + "\n";
+  const std::vector<Row> rows = figure_rows(figures, units);
   std::array<std::size_t, kColumns> widths{};
   const auto widen = [&](const Row& row) {
     for (std::size_t c = 0; c < kColumns; ++c)
       widths[c] = std::max(widths[c], display_width(row[c]));
   };
   widen(kHeading);
-  for (const SampleReport& sample : samples) {
-    figures.push_back(loop_figures(sample));
-    for (const Row& row : figure_rows(figures.back())) widen(row);
-  }
-
-  std::string out;
+  for (const Row& row : rows) widen(row);
   const auto write_row = [&](const Row& row) {
     std::string line = "  ";
     for (std::size_t c = 0; c < kColumns; ++c) line += padded(row[c], widths[c] + 2);
     line.erase(line.find_last_not_of(' ') + 1);
     out += line + "\n";
   };
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const SampleReport& sample = samples[i];
-    if (i > 0) out += "\n";
-    out += utf8_name(sample.name) + "  " + point_number(sample.mass) + " g  " +
-           utf8_name(sample.date) + "  (" + sample.file + ", lines " +
-           std::to_string(sample.first_line) + "-" + std::to_string(sample.last_line) + ")\n";
-    out += "  Segments: " + sample.split_note + "\n";
-    if (sample.split == SplitMethod::none) continue;
-    if (const std::string note = mass_note(figures[i]); !note.empty())
-      out += "  No per-mass figures: " + note + "\n";
-    write_row(kHeading);
-    for (const Row& row : figure_rows(figures[i])) write_row(row);
+  write_row(kHeading);
+  for (const Row& row : rows) write_row(row);
+  for (const std::string& note : figures.notes) out += "  Note: " + note + "\n";
+  return out;
+}
+
+std::string report_table(const std::vector<SampleReport>& samples, const ReportUnits& units) {
+  if (samples.empty()) return "No Sample records.\n";
+  std::string out;
+  for (const SampleReport& sample : samples) {
+    if (!out.empty()) out += "\n";
+    out += sample_table(sample, loop_figures(sample), units);
   }
   return out;
 }

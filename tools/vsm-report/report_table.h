@@ -1,9 +1,20 @@
 #pragma once
 // The report on the terminal: for each Sample its heading, how its record was split, and a
-// table of its figures with their errors, per-mass values and where each came from.
+// table of its figures with their errors, per-mass values and where each came from, then
+// the notes on what the figures leave out.
 #include <string>
 #include <vector>
 
+#include "vsm-report/loop_figures.h"
+#include "vsm-report/report_units.h"
 #include "vsm-report/sample_report.h"
 
-std::string report_table(const std::vector<SampleReport>& samples);
+// One Sample's part of the report.
+std::string sample_table(const SampleReport& sample, const LoopFigures& figures,
+                         const ReportUnits& units);
+
+// Every Sample's part, a blank line between them.
+std::string report_table(const std::vector<SampleReport>& samples, const ReportUnits& units = {});
+
+// "2026-12-24" from the record's "24/12/2026"; the date as written when it is not of that form.
+std::string iso_date(const std::string& record_date);

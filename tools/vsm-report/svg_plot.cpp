@@ -49,7 +49,7 @@ struct Frame {
   }
 };
 
-void axes(std::string& out, const Frame& f) {
+void axes(std::string& out, const Frame& f, const ReportUnits& units) {
   out += "<rect x=\"" + num(f.x0) + "\" y=\"" + num(f.y0) + "\" width=\"" + num(f.width) +
          "\" height=\"" + num(f.height) + "\" fill=\"none\" stroke=\"#444\"/>\n";
   out += "<path d=\"M" + num(f.x(0)) + " " + num(f.y0) + "V" + num(f.y0 + f.height) + "M" +
@@ -68,9 +68,9 @@ void axes(std::string& out, const Frame& f) {
            fixed_number(m, moment_ticks.decimals) + "</text>\n";
   }
   out += "<text x=\"" + num(f.x0 + f.width / 2) + "\" y=\"" + num(f.y0 + f.height + 40) +
-         "\" text-anchor=\"middle\">H (mT)</text>\n";
+         "\" text-anchor=\"middle\">" + field_label(units) + "</text>\n";
   out += "<text transform=\"translate(" + num(f.x0 - 62) + " " + num(f.y0 + f.height / 2) +
-         ") rotate(-90)\" text-anchor=\"middle\">M (\u00b5Am\u00b2)</text>\n";
+         ") rotate(-90)\" text-anchor=\"middle\">" + moment_label_utf8(units) + "</text>\n";
 }
 
 void series(std::string& out, const Frame& f, const PlotSeries& s) {
@@ -123,32 +123,52 @@ void legend(std::string& out, const Frame& f, const SamplePlot& plot) {
 }
 }  // namespace
 
-std::string svg_plot(const std::vector<SampleReport>& samples) {
-  const std::vector<SamplePlot> plots = sample_plots(samples);
-  const PanelGrid grid = panel_grid(plots.size());
+std::string svg_plot_start(std::size_t panels) {
+  const PanelGrid grid = panel_grid(panels);
   const int width = grid.columns * kPanelWidth, height = grid.rows * kPanelHeight;
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-         "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(width) +
-         " " + std::to_string(height) +
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "width=\"" +
+         std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
+         std::to_string(width) + " " + std::to_string(height) +
          "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" "
          "fill=\"white\"/>\n";
-  for (std::size_t i = 0; i < plots.size(); ++i) {
-    const SamplePlot& plot = plots[i];
-    const int column = static_cast<int>(i) % grid.columns, row = static_cast<int>(i) / grid.columns;
-    const Frame frame{static_cast<double>(column * kPanelWidth + kLeft),
-                      static_cast<double>(row * kPanelHeight + kTop),
-                      static_cast<double>(kPanelWidth - kLeft - kRight),
-                      static_cast<double>(kPanelHeight - kTop - kBottom),
-                      plot.field,
-                      plot.moment};
-    out += "<g>\n<text x=\"" + num(frame.x0 + frame.width / 2) + "\" y=\"" + num(frame.y0 - 14) +
-           "\" text-anchor=\"middle\" font-size=\"14\">" + escaped(plot_title(*plot.sample)) +
-           "</text>\n";
-    axes(out, frame);
-    for (const PlotSeries& s : plot.series) series(out, frame, s);
-    legend(out, frame, plot);
-    out += "</g>\n";
+}
+
+std::string svg_plot_panel(const SampleReport& sample, std::size_t index, std::size_t panels,
+                           const ReportUnits& units) {
+  const std::optional<SamplePlot> plot = sample_plot(sample, units);
+  if (!plot) return {};
+  const PanelGrid grid = panel_grid(panels);
+  const int column = static_cast<int>(index) % grid.columns;
+  const int row = static_cast<int>(index) / grid.columns;
+  const Frame frame{static_cast<double>(column * kPanelWidth + kLeft),
+                    static_cast<double>(row * kPanelHeight + kTop),
+                    static_cast<double>(kPanelWidth - kLeft - kRight),
+                    static_cast<double>(kPanelHeight - kTop - kBottom),
+                    plot->field,
+                    plot->moment};
+  std::string out = "<g>\n<text x=\"" + num(frame.x0 + frame.width / 2) + "\" y=\"" +
+                    num(frame.y0 - 14) + "\" text-anchor=\"middle\" font-size=\"14\">" +
+                    escaped(plot_title(sample)) + "</text>\n";
+  axes(out, frame, units);
+  for (const PlotSeries& s : plot->series) series(out, frame, s);
+  legend(out, frame, *plot);
+  return out + "</g>\n";
+}
+
+std::string svg_plot_end() {
+  return "</svg>\n";
+}
+
+std::string svg_plot(const std::vector<SampleReport>& samples, const ReportUnits& units) {
+  std::size_t panels = 0;
+  for (const SampleReport& sample : samples) panels += sample.split != SplitMethod::none;
+  std::string out = svg_plot_start(panels);
+  std::size_t index = 0;
+  for (const SampleReport& sample : samples) {
+    const std::string panel = svg_plot_panel(sample, index, panels, units);
+    if (!panel.empty()) ++index;
+    out += panel;
   }
-  return out + "</svg>\n";
+  return out + svg_plot_end();
 }

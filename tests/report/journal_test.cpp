@@ -1,0 +1,114 @@
+// vsm-report with the journal beside a Collection file: the unrounded values, the mass as
+// typed and the calibration's error; a journal that does not match is not used.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/worked_example.h"
+#include "vsm-report/collection_report.h"
+#include "vsm-report/loop_figures.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// The worked example's points, unrounded (each rounds to the record's value), as the
+// journal's "his" and "rem" lists; Segment 4 and 5 partners measured with their own errors.
+std::string sample_line(const std::string& first_line, double scale_error,
+                        const std::string& his_m0 = "150.2149") {
+  const auto p = [](int s, int i, const char* h, const char* dh, const std::string& m,
+                    const char* dm) {
+    return std::string("{\"segment\":") + std::to_string(s) + ",\"index\":" + std::to_string(i) +
+           ",\"field_mt\":" + h + ",\"field_spread_mt\":" + dh + ",\"moment_uam2\":" + m +
+           ",\"moment_error_uam2\":" + dm + "}";
+  };
+  return "{\"type\":\"sample\",\"journal_version\":1,\"name\":\"AMOSTRA 1\",\"mass_typed\":"
+         "\"0.2512\",\"mass_g\":0.2512,\"aborted\":false,\"future_member\":[1,2],"
+         "\"start_time\":\"1996-03-05T10:00:00+00:00\",\"calibration\":{\"moment_scale\":0.0441,"
+         "\"moment_scale_error\":" +
+         std::to_string(0.0441 * scale_error) +
+         "},\"collection\":{\"file\":\"W.VSM\",\"first_line\":" + first_line + "},\"rem\":[" +
+         p(1, 1, "0.001", "0.021", "0.0412", "0.0104") + "," +
+         p(1, 2, "199.8712", "0.0312", "12.5013", "0.0214") + "," +
+         p(2, 1, "499.6233", "0.0498", "40.0987", "0.0301") + "," +
+         p(3, 1, "0.0213", "0.0123", "39.8712", "0.0213") + "," +
+         p(3, 2, "-199.9087", "0.0413", "-5.2023", "0.0198") + "],\"his\":[" +
+         p(1, 1, "0.0123", "0.0099", "1.2012", "0.0101") + "," +
+         p(1, 2, "199.8487", "0.0201", "80.3012", "0.0213") + "," +
+         p(2, 1, "499.7089", "0.0412", his_m0, "0.0301") + "," +
+         p(2, 2, "199.9012", "0.0287", "95.4012", "0.0213") + "," +
+         p(3, 1, "0.0012", "0.0213", "40.4987", "0.0112") + "," +
+         p(3, 2, "-199.9013", "0.0312", "-60.1012", "0.0201") +
+         "],\"points\":[{\"curve\":\"HIS\",\"segment\":2,\"index\":1,\"moment_error_uam2\":0.03,"
+         "\"field_spread_mt\":0.04},{\"curve\":\"HIS\",\"segment\":4,\"index\":1,"
+         "\"moment_error_uam2\":0.04,\"field_spread_mt\":0.04}]}\n";
+}
+
+const std::string kFirstLine = "\"\\\"AMO\\\",\\\"AMOSTRA 1\\\",.25,\\\"05/03/1996\\\"\"";
+
+struct Journal : ::testing::Test {
+  fs::path dir;
+  Journal() {
+    std::string pattern = (fs::temp_directory_path() / "vsm-journal-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+    std::ofstream(dir / "W.VSM", std::ios::binary) << kWorkedExample;
+  }
+  ~Journal() override { fs::remove_all(dir); }
+  SampleReport report(const std::string& journal, std::vector<ReportIssue>& issues) const {
+    std::ofstream(dir / "W.VSM.jsonl", std::ios::binary) << journal;
+    auto records = read_collection((dir / "W.VSM").string(), 3, issues);
+    EXPECT_EQ(records.size(), 1u);
+    return records.empty() ? SampleReport{} : records[0];
+  }
+};
+
+TEST_F(Journal, GivesTheUnroundedValuesTheTypedMassAndTheCalibrationsError) {
+  std::vector<ReportIssue> issues;
+  const SampleReport r = report(
+      "{\"type\":\"session\",\"journal_version\":1}\nnot json\n" + sample_line(kFirstLine, 1e-3),
+      issues);
+  ASSERT_TRUE(r.from_journal) << r.journal_note;
+  // A line that is not JSON is named and skipped.
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].line, 2);
+  EXPECT_FLOAT_EQ(r.mass, 0.2512f);
+  EXPECT_EQ(r.mass_typed, "0.2512");
+  EXPECT_EQ(r.mass_sigma, 0);
+  const CurvePoint& top = r.hysteresis.segment[2][0];
+  EXPECT_FLOAT_EQ(top.moment, 150.2149f);
+  // Combined with its partner of Segment 4, each measured with its own error.
+  EXPECT_NEAR(top.moment_sigma, std::hypot(0.03, 0.04) / 2, 1e-9);
+  const LoopFigures f = loop_figures(r);
+  // The moment scale's relative error, 1e-3, is in every moment's error.
+  ASSERT_TRUE(r.moment_scale_relative_error.has_value());
+  EXPECT_NEAR(*r.moment_scale_relative_error, 1e-3, 2e-5);
+  EXPECT_NEAR(f.moment_at_max.error,
+              std::hypot(top.moment_sigma, 150.2149 * *r.moment_scale_relative_error), 1e-6);
+  for (const std::string& note : f.notes)
+    EXPECT_EQ(note.find("Collection file alone"), std::string::npos) << note;
+}
+
+TEST_F(Journal, AJournalThatIsNotTheRecordsIsNotUsed) {
+  std::vector<ReportIssue> issues;
+  // Another record's first line; then the right one with a point that does not round to
+  // the record's 150.21.
+  SampleReport r = report(sample_line("\"\\\"AMO\\\",\\\"OUTRA\\\",.25,\\\"05/03/1996\\\"\"", 0) +
+                              sample_line(kFirstLine, 0, "150.4"),
+                          issues);
+  EXPECT_FALSE(r.from_journal);
+  EXPECT_NE(r.journal_note.find("not its points"), std::string::npos) << r.journal_note;
+  // A journal at odds with its file is a problem of the input.
+  ASSERT_EQ(issues.size(), 1u);
+  EXPECT_EQ(issues[0].line, 2);
+  EXPECT_TRUE(issues[0].file.ends_with("W.VSM.jsonl")) << issues[0].file;
+  EXPECT_FLOAT_EQ(r.hysteresis.segment[2][0].moment, 150.21f);
+  issues.clear();
+  r = report("", issues);
+  EXPECT_TRUE(issues.empty());
+  EXPECT_FALSE(r.from_journal);
+  EXPECT_NE(r.journal_note.find("not in"), std::string::npos);
+}
+}  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The benches vsm-report is checked against: one sample of each character, each measured
+// with a StepSequence fine around its own coercive field, as an operator would choose it.
+#include <string>
+#include <vector>
+
+struct ValidationCase {
+  std::string name;        // the sample's name on the bench and at [Medid. 1/4]
+  std::string what;        // for the table
+  std::string steps;       // SEQ.ETAPAS
+  std::string mass_g;      // as typed
+  bool hysteretic = true;  // a loop with an opening is expected
+};
+
+// The bench file holding every sample of the cases.
+std::string validation_bench_text();
+const std::vector<ValidationCase>& validation_cases();

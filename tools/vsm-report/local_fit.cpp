@@ -1,0 +1,157 @@
+#include "vsm-report/local_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kBisections = 200;
+constexpr double kModelShare = 0.5;  // of the largest distance between estimators
+const double kUniformSpread = 1 / std::sqrt(12.0);
+
+enum class Target { moment_at_zero_field, field_at_zero_moment };
+
+using Points = std::vector<BranchPoint>;
+
+// The Lagrange polynomial through the window's points, at field h.
+double through(const Points& p, std::size_t first, std::size_t count, double h) {
+  double sum = 0;
+  for (std::size_t j = first; j < first + count; ++j) {
+    double weight = 1;
+    for (std::size_t k = first; k < first + count; ++k)
+      if (k != j) weight *= (h - p[k].field) / (p[j].field - p[k].field);
+    sum += weight * p[j].moment;
+  }
+  return sum;
+}
+
+// The window's estimate. The bracket [i, i + 1] holds the crossing: for the field at zero
+// moment the polynomial takes the signs of both ends there and its root is found by
+// bisection; points too close in field to carry a curve give none.
+std::optional<double> estimate(const Points& p, std::size_t first, std::size_t count, std::size_t i,
+                               Target target) {
+  for (std::size_t k = first + 1; k < first + count; ++k)
+    if (!(p[k - 1].field > p[k].field)) return std::nullopt;
+  if (target == Target::moment_at_zero_field) return through(p, first, count, 0);
+  double high = p[i].field, low = p[i + 1].field;
+  double at_high = through(p, first, count, high);
+  if (!(at_high > 0) || !(through(p, first, count, low) <= 0)) return std::nullopt;
+  for (int n = 0; n < kBisections && high - low > 0; ++n) {
+    const double middle = (high + low) / 2;
+    if (middle == high || middle == low) break;
+    (through(p, first, count, middle) > 0 ? high : low) = middle;
+  }
+  return (high + low) / 2;
+}
+
+struct Window {
+  std::size_t first, count;
+};
+
+// The windows around the bracket, best first: four points (2 + 2, then 3 + 1 and 1 + 3),
+// then three (2 + 1, 1 + 2), then the two of the bracket.
+std::vector<Window> windows(std::size_t size, std::size_t i) {
+  std::vector<Window> found;
+  for (std::size_t count : {4u, 3u, 2u}) {
+    // Offsets of the first point before the bracket's upper end, centred first.
+    const std::vector<std::size_t> before =
+        count == 4 ? std::vector<std::size_t>{1, 2, 0}
+                   : (count == 3 ? std::vector<std::size_t>{1, 0} : std::vector<std::size_t>{0});
+    for (const std::size_t back : before)
+      if (i >= back && i - back + count <= size) found.push_back({i - back, count});
+  }
+  return found;
+}
+
+// Statistical error of the window's estimate: its derivatives by each point's coordinates,
+// taken numerically, against their errors.
+double statistical_error(Points p, const Window& w, std::size_t i, Target target, double value) {
+  double sum = 0;
+  for (std::size_t j = w.first; j < w.first + w.count; ++j) {
+    for (const bool field : {true, false}) {
+      const double sigma = field ? p[j].field_sigma : p[j].moment_sigma;
+      if (!(sigma > 0)) continue;
+      double& coordinate = field ? p[j].field : p[j].moment;
+      const double kept = coordinate;
+      // A small part of the error keeps the step in the fit's linear range.
+      const double step = sigma * 1e-3;
+      coordinate = kept + step;
+      const auto up = estimate(p, w.first, w.count, i, target);
+      coordinate = kept - step;
+      const auto down = estimate(p, w.first, w.count, i, target);
+      coordinate = kept;
+      double slope = 0;
+      if (up && down)
+        slope = (*up - *down) / (2 * step);
+      else if (up || down)
+        slope = ((up ? *up : *down) - value) / (up ? step : -step);
+      sum += slope * slope * sigma * sigma;
+    }
+  }
+  return std::sqrt(sum);
+}
+
+std::optional<Crossing> crossing(Points p, Target target) {
+  std::sort(p.begin(), p.end(),
+            [](const BranchPoint& a, const BranchPoint& b) { return a.field > b.field; });
+  std::optional<std::size_t> bracket;
+  for (std::size_t i = 0; i + 1 < p.size() && !bracket; ++i) {
+    const bool found = target == Target::moment_at_zero_field
+                           ? p[i].field > 0 && p[i + 1].field <= 0
+                           : p[i].moment > 0 && p[i + 1].moment <= 0;
+    if (found) bracket = i;
+  }
+  if (!bracket) return std::nullopt;
+  const std::size_t i = *bracket;
+  struct Estimate {
+    Window window;
+    double value;
+  };
+  std::vector<Estimate> found;
+  for (const Window& w : windows(p.size(), i))
+    if (const auto e = estimate(p, w.first, w.count, i, target)) found.push_back({w, *e});
+  if (found.empty()) return std::nullopt;
+  const Window primary = found.front().window;
+  const double value = found.front().value;
+  // The centred cubic is compared with the shifted cubics. A window on one side of the
+  // crossing (next to the branch's end only one fits) leans on points far from it: it is
+  // compared with every other estimate down to the line through the bracket, and the
+  // crossing may lie anywhere in the bracket.
+  const bool centred = primary.count == 4 && primary.first + 1 == i;
+  std::vector<double> estimates;
+  for (std::size_t k = 1; k < found.size(); ++k)
+    if (!centred || found[k].window.count == primary.count) estimates.push_back(found[k].value);
+  Crossing c;
+  c.value = value;
+  c.points = static_cast<int>(primary.count);
+  c.first_line = p[primary.first].line;
+  c.last_line = p[primary.first + primary.count - 1].line;
+  c.statistical = statistical_error(p, primary, i, target, value);
+  // A value anywhere in the bracket: what a line, or a fit leaning on points to one side
+  // only, leaves open.
+  const double bracket_spread = target == Target::moment_at_zero_field
+                                    ? std::fabs(p[i].moment - p[i + 1].moment) * kUniformSpread
+                                    : std::fabs(p[i].field - p[i + 1].field) * kUniformSpread;
+  for (const double e : estimates) c.model = std::max(c.model, kModelShare * std::fabs(e - value));
+  if (!centred) c.model = std::max(c.model, bracket_spread);
+  return c;
+}
+}  // namespace
+
+std::optional<Crossing> moment_at_zero_field(std::vector<BranchPoint> branch) {
+  return crossing(std::move(branch), Target::moment_at_zero_field);
+}
+
+std::optional<Crossing> field_at_zero_moment(std::vector<BranchPoint> branch) {
+  return crossing(std::move(branch), Target::field_at_zero_moment);
+}
+
+std::string fit_name(const Crossing& crossing) {
+  switch (crossing.points) {
+    case 4:
+      return "cubic through 4 points";
+    case 3:
+      return "quadratic through 3 points";
+    default:
+      return "line through 2 points";
+  }
+}

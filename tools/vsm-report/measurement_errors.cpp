@@ -1,0 +1,136 @@
+#include "vsm-report/measurement_errors.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/run_state.h"
+#include "numeric/number_text.h"
+#include "numeric/numeric_value.h"
+#include "numeric/round_decimals.h"
+
+namespace {
+constexpr double kLastDecimal = 0.01;
+const double kUniformSpread = 1 / std::sqrt(12.0);
+constexpr int kSignificantDigits = 7;  // of the file's number form
+// An error written 0 was below 0.005: uniform there, its root mean square.
+const double kBelowLastDecimal = 0.005 / std::sqrt(3.0);
+const double kPairFactor = 1 / std::sqrt(2.0);
+
+// As the Collection file writes it: rounded to 2 decimals, then in the number form of at
+// most 7 significant digits (110655.12 is written 110655.1).
+bool rounds_to(float unrounded, float written) {
+  return numeric_value(number_text(round_decimals(unrounded, 2))) == written;
+}
+
+bool same_points(const std::vector<CurvePoint>& record,
+                 const std::vector<JournalRecordPoint>& journal) {
+  if (record.size() != journal.size()) return false;
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    const CurvePoint& r = record[i];
+    const JournalRecordPoint& j = journal[i];
+    if (!rounds_to(j.field, r.field) || !rounds_to(j.field_spread, r.field_spread) ||
+        !rounds_to(j.moment, r.moment) || !rounds_to(j.moment_error, r.moment_error))
+      return false;
+  }
+  return true;
+}
+
+// A field reading is a whole number of converter counts: two readings that agree (dH 0)
+// still leave the field open within a count.
+double field_count_error() {
+  static const double error = RunState{}.field_scale * kUniformSpread;
+  return error;
+}
+
+// dH with the readings' counting.
+double field_error(double spread, double factor) {
+  return std::hypot(spread, field_count_error() * factor);
+}
+
+// The error of a mean of two measurements of errors a and b.
+double pair_error(double a, double b) {
+  return std::sqrt(a * a + b * b) / 2;
+}
+
+void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecordPoint>& journal,
+                 const JournalRecord& sample, char curve) {
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    CurvePoint& r = record[i];
+    const JournalRecordPoint& j = journal[i];
+    r.field = j.field;
+    r.field_spread = j.field_spread;
+    r.moment = j.moment;
+    r.moment_error = j.moment_error;
+    r.moment_sigma = j.moment_error;
+    r.field_sigma = field_error(j.field_spread, 1);
+    if (j.segment != 2 && j.segment != 3) continue;
+    const auto own = sample.measured.find({curve, j.segment, j.index});
+    const auto partner = sample.measured.find({curve, j.segment + 2, j.index});
+    if (partner == sample.measured.end()) continue;  // Segment 5 ended before it: as measured
+    if (own != sample.measured.end()) {
+      r.moment_sigma = pair_error(own->second.moment_error, partner->second.moment_error);
+      // Only the hysteresis field is combined; a remanence point keeps its measured field.
+      if (curve == 'H')
+        r.field_sigma = pair_error(field_error(own->second.field_spread, 1),
+                                   field_error(partner->second.field_spread, 1));
+    } else {
+      r.moment_sigma = j.moment_error * kPairFactor;
+      if (curve == 'H') r.field_sigma = field_error(j.field_spread, 1) * kPairFactor;
+    }
+  }
+}
+
+// The step of the last digit the file writes a value with: 0.01, or coarser where the
+// number form's 7 significant digits end before the second decimal (110655.1).
+double written_step(double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude > 0) || !std::isfinite(magnitude)) return kLastDecimal;
+  return std::max(kLastDecimal,
+                  std::pow(10.0, std::floor(std::log10(magnitude)) - (kSignificantDigits - 1)));
+}
+
+// An error as written; one written 0 was below half the last decimal.
+double error_as_written(double written_error) {
+  const double error = std::fabs(written_error);
+  return error == 0 ? kBelowLastDecimal : error;
+}
+
+// The standard error of a written value whose written error is scaled by factor.
+double with_rounding(double value, double written_error, double factor) {
+  return std::hypot(error_as_written(written_error) * factor, written_step(value) * kUniformSpread);
+}
+}  // namespace
+
+bool take_journal_values(SampleReport& sample, const JournalRecord& journal) {
+  if (!same_points(sample.hysteresis_points, journal.his) ||
+      !same_points(sample.remanence_points, journal.rem)) {
+    sample.journal_note = "journal line " + std::to_string(journal.line) +
+                          " has the record's first line but not its points: not used";
+    return false;
+  }
+  take_points(sample.hysteresis_points, journal.his, journal, 'H');
+  take_points(sample.remanence_points, journal.rem, journal, 'R');
+  sample.from_journal = true;
+  sample.mass = journal.mass_g;
+  sample.mass_sigma = 0;
+  sample.mass_typed = journal.mass_typed;
+  sample.start_time = journal.start_time;
+  sample.moment_scale_relative_error = journal.moment_scale_relative_error;
+  return true;
+}
+
+void take_collection_errors(SampleReport& sample) {
+  sample.mass_sigma = written_step(sample.mass) * kUniformSpread;
+  for (auto [curve, combined_field] :
+       {std::pair{&sample.hysteresis, true}, {&sample.remanence, false}}) {
+    for (int s = 1; s <= 3; ++s) {
+      const double pair = s == 1 ? 1 : kPairFactor;
+      for (CurvePoint& p : curve->segment[s]) {
+        p.moment_sigma = with_rounding(p.moment, p.moment_error, pair);
+        const double field_pair = combined_field ? pair : 1;
+        p.field_sigma = std::hypot(with_rounding(p.field, p.field_spread, field_pair),
+                                   field_count_error() * field_pair);
+      }
+    }
+  }
+}
