@@ -10,11 +10,12 @@
 // run of identical reads of it (same value) is one line, stamped with the time of its first
 // read and ending in " x<count>" when there was more than one.
 //
-// Inside a converter sequence (interrupts masked) the lines are kept in memory, in room
-// reserved once, and reach the stream, which is then flushed, when the sequence ends:
-// writing a file between two pacer waits could cost a period, and a program killed
-// between sequences leaves the trace whole up to the last one. Accesses outside a
-// sequence are written and flushed at once.
+// Holding sequences (the real ports, where writing a file between two pacer waits could
+// cost a period, and a compressed trace, whose members must be whole), the lines of a
+// converter sequence are kept in memory, in room reserved once, and reach the stream,
+// which is then flushed, when the sequence ends: a program killed between sequences leaves
+// the trace whole up to the last one. Otherwise every line goes to the stream as it comes,
+// and the stream's own buffer decides when the file is written.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -24,7 +25,8 @@
 
 class TracingPorts : public PortIo {
  public:
-  TracingPorts(PortIo& inner, std::ostream& out, std::function<double()> now_s);
+  TracingPorts(PortIo& inner, std::ostream& out, std::function<double()> now_s,
+               bool hold_sequences = false);
   // Writes a pending run of reads.
   ~TracingPorts() override;
   TracingPorts(const TracingPorts&) = delete;
@@ -48,12 +50,14 @@ class TracingPorts : public PortIo {
   void write_line(double seconds, const char* kind, std::uint16_t port, std::uint8_t value,
                   std::uint64_t count);
   void write_pending_run();
-  // Outside a sequence: the lines kept go to the stream now.
-  void write_out_unless_masked();
+  // The lines kept go to the stream now, unless a held sequence is under way; outside a
+  // held sequence the stream is flushed.
+  void write_out();
 
   PortIo& inner_;
   std::ostream& out_;
   std::function<double()> now_s_;
+  bool hold_sequences_;
   std::string kept_;  // lines not yet written to the stream
   bool masked_ = false;
   // The run of identical 0x61 reads not yet written.

@@ -22,6 +22,8 @@ void report_file_error(Context& ctx, const std::string& message) {
     ctx.keyboard.wait_key(KeyWait::question);
   } catch (const ProgramExit&) {
     // No key will come (keys run out, window closed): the program ends all the same.
+  } catch (const std::exception&) {
+    // The screen log failed: the program ends all the same.
   }
 }
 
@@ -58,8 +60,10 @@ RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& progra
   try {
     zero_field_dacs(ctx);
   } catch (const std::exception& e) {
-    return {1, outcome.message + (outcome.message.empty() ? "" : "; ") +
-                   "zeroing the field DACs failed: " + e.what()};
+    return {1,
+            outcome.message + (outcome.message.empty() ? "" : "; ") +
+                "zeroing the field DACs failed: " + e.what(),
+            false};
   }
   if (!screen_message.empty()) report_file_error(ctx, screen_message);
   return outcome;

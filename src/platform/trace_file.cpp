@@ -60,7 +60,8 @@ TraceFile::~TraceFile() {
 
 bool TraceFile::open(const std::string& path) {
   close();
-  if (ends_with_gz(path)) {
+  compressed_ = ends_with_gz(path);
+  if (compressed_) {
     const gzFile file = gzopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     buffer_ = std::make_unique<GzipBuffer>(file);

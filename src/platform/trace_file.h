@@ -19,11 +19,17 @@ class TraceFile {
   // Creates (truncates) the file; false when it cannot be created.
   bool open(const std::string& path);
   bool is_open() const { return buffer_ != nullptr; }
+  // gzip-compressed: the port trace then holds each sequence until it ends, so that every
+  // member on disk is whole.
+  bool compressed() const { return compressed_; }
   std::ostream& stream() { return stream_; }
+  // No write has failed so far.
+  bool good() const { return stream_.good(); }
   // Writes what is left and closes the file; false when any write failed.
   bool close();
 
  private:
   std::unique_ptr<std::streambuf> buffer_;
+  bool compressed_ = false;
   std::ostream stream_;
 };

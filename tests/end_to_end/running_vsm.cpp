@@ -1,7 +1,6 @@
 #include "end_to_end/running_vsm.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,7 +31,7 @@ double seconds(const timeval& t) {
 }  // namespace
 
 RunningVsm::RunningVsm(const VsmFolder& folder, const std::vector<std::string>& args,
-                       const std::vector<std::string>& environment, bool time_shared) {
+                       const std::vector<std::string>& environment) {
   std::vector<char*> argv{const_cast<char*>(VSM_BINARY_PATH)};
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -53,8 +52,6 @@ RunningVsm::RunningVsm(const VsmFolder& folder, const std::vector<std::string>& 
     // A run that waits without end must not outlive a test that is killed.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
     setpgid(0, 0);
-    if (time_shared && geteuid() == 0 && prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0) != 0)
-      _exit(124);
     if (chdir(folder.path().c_str()) != 0) _exit(126);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
@@ -118,8 +115,15 @@ VsmFolder::Outcome RunningVsm::finish() {
   return outcome_.value_or(VsmFolder::Outcome{});
 }
 
+pid_t RunningVsm::controller_pid() const {
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
+}
+
 long RunningVsm::peak_rss_kib() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream status("/proc/" + std::to_string(controller_pid()) + "/status");
   std::string key;
   while (status >> key) {
     if (key == "VmHWM:") {
@@ -135,7 +139,8 @@ long RunningVsm::peak_rss_kib() const {
 std::vector<std::string> RunningVsm::open_files() const {
   std::vector<std::string> files;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error)) {
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(controller_pid()) + "/fd", error)) {
     std::error_code gone;  // a descriptor may close while it is listed
     const fs::path target = fs::read_symlink(entry.path(), gone);
     if (!gone) files.push_back(target.string());

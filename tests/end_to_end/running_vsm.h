@@ -15,16 +15,16 @@
 class RunningVsm {
  public:
   // environment: "NAME=value" entries that replace or add to the test's own environment.
-  // time_shared: without the right to real-time scheduling, as an operator's own account
-  // runs it (a test run as root drops CAP_SYS_NICE for it).
   RunningVsm(const VsmFolder& folder, const std::vector<std::string>& args,
-             const std::vector<std::string>& environment = {}, bool time_shared = false);
+             const std::vector<std::string>& environment = {});
   // A child still running is killed and reaped, so a failed test leaves no process behind.
   ~RunningVsm();
   RunningVsm(const RunningVsm&) = delete;
   RunningVsm& operator=(const RunningVsm&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The controller that the guardian (pid()) forked; -1 while there is none.
+  pid_t controller_pid() const;
   // False once the child has ended (it is then reaped and its outcome kept).
   bool running();
   // Polls every few ms until ready() holds (true), or until the child ends or limit_s of
@@ -36,8 +36,8 @@ class RunningVsm {
   // Waits for the child to end.
   VsmFolder::Outcome finish();
 
-  // While it runs, from /proc: its peak resident memory (VmHWM, KiB; 0 when it cannot be
-  // read) and what each of its open file descriptors names.
+  // While it runs, from /proc: the controller's peak resident memory (VmHWM, KiB; 0 when
+  // it cannot be read) and what each of its open file descriptors names.
   long peak_rss_kib() const;
   std::vector<std::string> open_files() const;
 

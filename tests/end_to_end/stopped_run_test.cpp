@@ -1,12 +1,14 @@
 // The real `vsm` in realtime simulation, stopped from outside (SIGSTOP, 100 ms, SIGCONT to
 // its whole process group) once in the middle of a field reading and once in the middle of
-// a moment acquisition, each moment found from the port trace as it grows. The stopped
+// a moment acquisition, each moment found from the port trace (compressed, so held and
+// flushed sequence by sequence) as it grows. The stopped
 // sequences lose pacer periods on the simulated clock, which follows the wall clock; each
 // is run again whole, stderr counts the repeats, and the stored Sample equals the same
-// session run undisturbed in fast time within its errors. (The program runs time-shared, as
-// without CAP_SYS_NICE: under FIFO, real-time throttling stops a simulation that spins
-// faster than the wall clock for 50 ms of every second.)
+// session run undisturbed in fast time within its errors. (The simulation runs
+// time-shared, without --realtime-priority: under FIFO, real-time throttling would stop a
+// simulation that spins faster than the wall clock for 50 ms of every second.)
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -60,19 +62,26 @@ struct Sequence {
   }
 };
 
-// Reads the trace as the program writes it, a whole sequence at a time.
+// Reads the compressed trace as the program writes it: every sequence ends a gzip member,
+// flushed, so each finished sequence can be read at once. zlib reads on past the end of a
+// growing file once its end-of-file flag is cleared.
 class TraceFollower {
  public:
   explicit TraceFollower(std::filesystem::path path) : path_(std::move(path)) {}
+  ~TraceFollower() {
+    if (file_ != nullptr) gzclose(file_);
+  }
+  TraceFollower(const TraceFollower&) = delete;
+  TraceFollower& operator=(const TraceFollower&) = delete;
 
   // Takes in whatever was added since the last call.
   void poll() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
-    in.seekg(static_cast<std::streamoff>(offset_));
-    std::string chunk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    offset_ += chunk.size();
-    rest_ += chunk;
+    if (file_ == nullptr && std::filesystem::exists(path_)) file_ = gzopen(path_.c_str(), "rb");
+    if (file_ == nullptr) return;
+    char chunk[1 << 16];
+    int got = 0;
+    while ((got = gzread(file_, chunk, sizeof chunk)) > 0) rest_.append(chunk, got);
+    gzclearerr(file_);
     std::size_t begin = 0;
     for (std::size_t end; (end = rest_.find('\n', begin)) != std::string::npos; begin = end + 1)
       take(rest_.substr(begin, end - begin));
@@ -109,7 +118,7 @@ class TraceFollower {
   }
 
   std::filesystem::path path_;
-  std::size_t offset_ = 0;
+  gzFile file_ = nullptr;
   std::string rest_;
   std::optional<Sequence> current_;
   double last_s_ = 0;
@@ -157,11 +166,9 @@ TEST(StoppedRun, ReadingAndAcquisitionStoppedFromOutsideAreRepeatedAndChangeNoth
 
   VsmFolder folder("stopped_run");
   prepare(folder, keys.text());
-  RunningVsm vsm(folder,
-                 {"--display", "headless", "--keys", "keys.txt", "--trace", "trace.txt",
-                  "--screen-log", "screen.txt", "--speed", std::to_string(kSpeed)},
-                 {}, true);
-  TraceFollower trace(folder / "trace.txt");
+  RunningVsm vsm(folder, {"--display", "headless", "--keys", "keys.txt", "--trace", "trace.txt.gz",
+                          "--screen-log", "screen.txt", "--speed", std::to_string(kSpeed)});
+  TraceFollower trace(folder / "trace.txt.gz");
   const auto follow = [&](const std::function<bool()>& ready) {
     return vsm.wait_until(
         [&] {

@@ -71,13 +71,14 @@ class FlushCountingBuffer : public std::stringbuf {
   }
 };
 
-// Nothing reaches the file between two pacer waits: the sequence is written, and flushed,
-// once interrupts are unmasked at its end.
-TEST(TracingPorts, KeepsASequenceInMemoryUntilItEnds) {
+// Holding sequences, nothing reaches the file between two pacer waits: the sequence is
+// written, and flushed, once interrupts are unmasked at its end.
+TEST(TracingPorts, KeepsAHeldSequenceInMemoryUntilItEnds) {
   RecordingPorts inner;
   FlushCountingBuffer buffer;
   std::ostream out(&buffer);
-  TracingPorts ports(inner, out, [] { return 2.0; });
+  TracingPorts ports(
+      inner, out, [] { return 2.0; }, true);
   ports.write_port(0x303, 0x92);
   EXPECT_EQ(buffer.str(), "2.000000 out 303 92\n");
   EXPECT_EQ(buffer.flushes, 1);
@@ -94,6 +95,21 @@ TEST(TracingPorts, KeepsASequenceInMemoryUntilItEnds) {
             "2.000000 out 303 92\n2.000000 cli 0 0\n2.000000 out 43 b6\n2.000000 in 61 20\n"
             "2.000000 in 300 0\n2.000000 sti 0 0\n");
   EXPECT_EQ(buffer.flushes, 2);
+}
+
+// Not holding them, the lines go to the stream as they come, and the stream's own buffer
+// decides when the file is written.
+TEST(TracingPorts, StreamsASequenceNotHeld) {
+  RecordingPorts inner;
+  FlushCountingBuffer buffer;
+  std::ostream out(&buffer);
+  TracingPorts ports(inner, out, [] { return 2.0; });
+  ports.mask_interrupts();
+  ports.write_port(0x43, 0xB6);
+  EXPECT_EQ(buffer.str(), "2.000000 cli 0 0\n2.000000 out 43 b6\n");
+  ports.unmask_interrupts();
+  EXPECT_EQ(buffer.str(), "2.000000 cli 0 0\n2.000000 out 43 b6\n2.000000 sti 0 0\n");
+  EXPECT_EQ(buffer.flushes, 0);
 }
 
 TEST(TracingPorts, RunsOfOtherPortsAreNotCollapsed) {

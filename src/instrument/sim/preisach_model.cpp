@@ -39,7 +39,8 @@ Axis normal_axis(double centre, double spread, double low, double high, int cell
 }
 }  // namespace
 
-PreisachModel::PreisachModel(const Distribution& d) {
+PreisachModel::PreisachModel(const Distribution& d, std::pmr::memory_resource* memory)
+    : up_mt_(memory), down_mt_(memory), weight_(memory), state_(memory) {
   const double coercive_low =
       std::max(0.0, d.coercive_field_mt - cut_at_deviations * d.coercive_spread_mt);
   const double coercive_high = d.coercive_field_mt + cut_at_deviations * d.coercive_spread_mt;
@@ -48,6 +49,10 @@ PreisachModel::PreisachModel(const Distribution& d) {
   const double interaction_cut = cut_at_deviations * d.interaction_spread_mt;
   const Axis interaction =
       normal_axis(0, d.interaction_spread_mt, -interaction_cut, interaction_cut, interaction_cells);
+  const std::size_t cells = coercive.value_mt.size() * interaction.value_mt.size();
+  up_mt_.reserve(cells);
+  down_mt_.reserve(cells);
+  weight_.reserve(cells);
   double total = 0;
   for (std::size_t c = 0; c < coercive.value_mt.size(); ++c) {
     for (std::size_t u = 0; u < interaction.value_mt.size(); ++u) {

@@ -5,6 +5,7 @@
 // centre) and interaction fields (about 0). Rate-independent. Left out: thermal
 // relaxation (viscosity) and the mean-field ("moving") term.
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 class PreisachModel {
@@ -15,8 +16,10 @@ class PreisachModel {
     double interaction_spread_mt = 0;  // standard deviation; 0 for no interaction
   };
 
-  // Starts AC-demagnetised.
-  explicit PreisachModel(const Distribution& distribution);
+  // Starts AC-demagnetised. The hysterons' tables come from memory (memory shared with
+  // another process, for the magnet's poles).
+  explicit PreisachModel(const Distribution& distribution,
+                         std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   // Applies a field: every hysteron whose switching field it reaches switches. Returns the
   // magnetisation as a fraction of saturation, -1 to 1.
@@ -29,10 +32,10 @@ class PreisachModel {
   double saturating_field_mt() const { return saturating_field_mt_; }
 
  private:
-  std::vector<double> up_mt_;
-  std::vector<double> down_mt_;
-  std::vector<double> weight_;  // sums to 1
-  std::vector<double> state_;   // +1 up, -1 down; 0 for a cell left half and half
+  std::pmr::vector<double> up_mt_;
+  std::pmr::vector<double> down_mt_;
+  std::pmr::vector<double> weight_;  // sums to 1
+  std::pmr::vector<double> state_;   // +1 up, -1 down; 0 for a cell left half and half
   double magnetisation_ = 0;
   double saturating_field_mt_ = 0;
 };
