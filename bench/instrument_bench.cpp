@@ -25,6 +25,7 @@
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/system_clock.h"
 
 namespace {
 constexpr double kPhasePointBudgetS = 1.25e-3;
@@ -56,15 +57,34 @@ DriveCodes drive_codes() {
   return codes;
 }
 
+// A keyboard for runs that never ask the operator anything.
+class NoOperator : public Keyboard {
+ public:
+  std::string wait_key(KeyWait) override { return "\r"; }
+  std::string look_key() override { return {}; }
+};
+
+// A context over given ports; the pacer's watch reads the host's monotonic clock, as it
+// does with the real ports.
+struct PortsContext {
+  explicit PortsContext(PortIo& ports) : ctx{state, ports, screen, keys, clock} {}
+  RunState state;
+  Screen screen{Font::builtin()};
+  NoOperator keys;
+  SystemClock clock;
+  Context ctx;
+};
+
 // Whole acquisitions, timed by hand; the counters give the cost of one phase point and
 // the part of the 1.25 ms budget it takes.
 void run_acquisitions(benchmark::State& state, PortIo& ports) {
   const DriveCodes drive = drive_codes();
   std::vector<std::uint8_t> raw(acquisition::kBytes);
+  PortsContext on(ports);
   double total_s = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    acquire_pickup(ports, drive, raw);
+    acquire_pickup(on.ctx, drive, raw);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     benchmark::DoNotOptimize(raw.data());
     state.SetIterationTime(elapsed.count());
@@ -91,13 +111,6 @@ void BM_PhasePointWorkTraced_Budget1250us(benchmark::State& state) {
   run_acquisitions(state, ports);
 }
 BENCHMARK(BM_PhasePointWorkTraced_Budget1250us)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// A keyboard for runs that never ask the operator anything.
-class NoOperator : public Keyboard {
- public:
-  std::string wait_key(KeyWait) override { return "\r"; }
-  std::string look_key() override { return {}; }
-};
 
 // The simulated instrument in fast mode with the calibrator in about 550 mT.
 struct SimulatedSetup {

@@ -3,7 +3,7 @@
 // SDL window open and repainting about 60 times a second, under each of a few scheduling
 // settings. For every setting it prints how late the program's pacer waits saw their
 // falling edges (median, 99.9 % and maximum, in us and as a share of the 1.25 ms period),
-// the periods missed and the stalls of over 5 ms with interrupts masked.
+// as the pacer's own watch measures them, the periods lost and the acquisitions repeated.
 //
 // A program of its own rather than a Google Benchmark: each setting needs the window on the
 // main thread, the acquisitions on a thread that is rescheduled from outside, and what is
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,7 +44,6 @@
 #include "instrument/pacer.h"
 #include "instrument/realtime_scheduling.h"
 #include "instrument/sim/bench_config.h"
-#include "instrument/sim/edge_lateness_recorder.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
@@ -133,15 +133,14 @@ struct Outcome {
   int acquisitions = 0;
   double acquisition_s = 0;  // wall time of the slowest measure_moment
   std::int64_t spin_window_ns = 0;
-  std::int64_t falls = 0, missed = 0, stalls = 0;
-  std::int64_t median_ns = 0, nearly_all_ns = 0, max_ns = 0, longest_stall_ns = 0;
+  std::int64_t falls = 0, lost = 0, repeated = 0;
+  std::int64_t median_ns = 0, nearly_all_ns = 0, max_ns = 0;
   std::string load_after;
 };
 
 // The program's side: the simulated instrument in realtime at factor 1 with the calibrator
 // on the arm, and whole acquisitions one after another.
-void acquire(int acquisitions, Screen& screen, EdgeLatenessRecorder& recorder,
-             std::atomic<int>& under_way, Outcome& outcome) {
+void acquire(int acquisitions, Screen& screen, std::atomic<int>& under_way, Outcome& outcome) {
   SimTime time = SimTime::realtime(1);
   time.set_spin_window_ns(outcome.spin_window_ns);
   SimulatedInstrument instrument(time, default_bench(), kSeed);
@@ -152,7 +151,6 @@ void acquire(int acquisitions, Screen& screen, EdgeLatenessRecorder& recorder,
   init_io_card(instrument);
   fill_drive_tables(state);
   instrument.mount_calibrator();
-  instrument.set_edge_recorder(&recorder);
   for (int i = 1; i <= acquisitions && !stop_requested(); ++i) {
     under_way.store(i);
     const auto start = SteadyClock::now();
@@ -161,7 +159,13 @@ void acquire(int acquisitions, Screen& screen, EdgeLatenessRecorder& recorder,
     outcome.acquisition_s = std::max(outcome.acquisition_s, took.count());
     outcome.acquisitions = i;
   }
-  instrument.set_edge_recorder(nullptr);
+  const PacerWatch& watch = state.pacer_watch;
+  outcome.falls = watch.waits();
+  outcome.lost = watch.lost_periods();
+  outcome.repeated = std::llround(state.repeated_sequences);
+  outcome.median_ns = watch.lateness_quantile_ns(kMedian);
+  outcome.nearly_all_ns = watch.lateness_quantile_ns(kNearlyAll);
+  outcome.max_ns = watch.max_lateness_ns();
 }
 
 // Changes the screen about 60 times a second, so the window repaints the whole frame.
@@ -192,13 +196,12 @@ void rival(const std::atomic<bool>& done) {
 Outcome run_setting(const Setting& setting, const Options& options, Screen& screen,
                     bool with_window) {
   Outcome outcome;
-  auto recorder = std::make_unique<EdgeLatenessRecorder>();
   std::atomic<int> under_way{0};
   std::atomic<bool> done{false};
   std::promise<void> go;
   std::thread program([&, started = go.get_future()]() mutable {
     started.wait();
-    acquire(options.acquisitions, screen, *recorder, under_way, outcome);
+    acquire(options.acquisitions, screen, under_way, outcome);
     done.store(true);
   });
   const RealtimeSetup setup = set_up_realtime(program.native_handle(), setting.steps);
@@ -244,13 +247,6 @@ Outcome run_setting(const Setting& setting, const Options& options, Screen& scre
   window.reset();
   undo_realtime(setup);
 
-  outcome.falls = recorder->falls();
-  outcome.missed = recorder->missed_periods();
-  outcome.stalls = recorder->stalls();
-  outcome.longest_stall_ns = recorder->longest_stall_ns();
-  outcome.median_ns = recorder->lateness_quantile_ns(kMedian);
-  outcome.nearly_all_ns = recorder->lateness_quantile_ns(kNearlyAll);
-  outcome.max_ns = recorder->max_lateness_ns();
   outcome.load_after = first_line("/proc/loadavg");
   return outcome;
 }
@@ -266,9 +262,8 @@ void print_outcome(const Setting& setting, const Outcome& o) {
   std::cout << "  falls seen " << o.falls << ", lateness median " << lateness_text(o.median_ns)
             << ", 99.9 % " << lateness_text(o.nearly_all_ns) << ", max " << lateness_text(o.max_ns)
             << '\n';
-  std::printf("  missed periods %lld, stalls over 5 ms %lld (longest %.1f ms)\n",
-              static_cast<long long>(o.missed), static_cast<long long>(o.stalls),
-              static_cast<double>(o.longest_stall_ns) / 1e6);
+  std::printf("  lost periods %lld, acquisitions repeated %lld\n", static_cast<long long>(o.lost),
+              static_cast<long long>(o.repeated));
 }
 
 }  // namespace
@@ -312,14 +307,14 @@ int main(int argc, char** argv) {
     print_outcome(*setting, outcomes.back());
   }
 
-  std::cout << "\n| setting | permitted | acquisitions | falls | median | 99.9 % | max | missed "
-               "| stalls > 5 ms |\n|---|---|---|---|---|---|---|---|---|\n";
+  std::cout << "\n| setting | permitted | acquisitions | falls | median | 99.9 % | max | lost "
+               "| repeated |\n|---|---|---|---|---|---|---|---|---|\n";
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     const Outcome& o = outcomes[i];
     std::cout << "| " << options.settings[i]->name << " | " << o.permitted << " | "
               << o.acquisitions << " | " << o.falls << " | " << lateness_text(o.median_ns) << " | "
               << lateness_text(o.nearly_all_ns) << " | " << lateness_text(o.max_ns) << " | "
-              << o.missed << " | " << o.stalls << " |\n";
+              << o.lost << " | " << o.repeated << " |\n";
   }
   return 0;
 }

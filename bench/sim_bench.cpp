@@ -55,7 +55,7 @@ void BM_SimulatedAcquisition(benchmark::State& st) {
   }
   std::vector<std::uint8_t> raw(acquisition::kBytes);
   for (auto _ : st) {
-    acquire_pickup(bench.sim, drive, raw);
+    acquire_pickup(bench.ctx, drive, raw);
     benchmark::DoNotOptimize(raw.data());
   }
 }

@@ -36,6 +36,7 @@ class InstantClock : public Clock {
   std::string date_text() override { return "03-05-1996"; }
   void bell() override {}
   void pause_s(double seconds) override { now_s += seconds; }
+  std::int64_t monotonic_ns() override { return static_cast<std::int64_t>(now_s * 1e9); }
   double now_s = 36000;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Time as the program sees it: the time of day, the date, the bell and the pauses. On the
 // real instrument it is the wall clock; with the simulated instrument it is simulated time.
+#include <cstdint>
 #include <string>
 
 class Clock {
@@ -13,4 +14,8 @@ class Clock {
   virtual void bell() = 0;
   // Busy pause of the program, measured on the time of day from now.
   virtual void pause_s(double seconds) = 0;
+  // The instrument's monotonic clock in nanoseconds, against which every pacer wait checks
+  // that no period was lost: CLOCK_MONOTONIC with the real ports, simulated time with the
+  // simulator. It never steps back; its zero is arbitrary.
+  virtual std::int64_t monotonic_ns() = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/calibration_record.h"
+#include "core/pacer_watch.h"
 #include "core/point_table.h"
 #include "core/sample_journal.h"
 
@@ -45,6 +46,9 @@ struct RunState {
   float moment_clipped = 0;  // 1 when a sample of the last acquisition sat at a converter limit
   // Converter sequences repeated after lost pacer periods, counted from start-up.
   float repeated_sequences = 0;
+  // The pacer's own check of its edges: whether the sequence under way lost a period, and
+  // the lateness figures of the run.
+  PacerWatch pacer_watch;
 
   // Start-up tables of the drive waveform and the demodulation, positions 1 to 16.
   std::array<float, 17> drive_table{};

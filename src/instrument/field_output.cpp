@@ -24,6 +24,8 @@ constexpr float kFineDacModulus = 65536;
 constexpr double kZeroingStepCounts = 32000;
 // Fraction of the residual field the fine DAC corrects on each pass.
 constexpr double kFineCorrection = -0.7;
+// A load that lost a pacer period is shifted and loaded again, the polarity pulse with it.
+constexpr const char* kDacLoadName = "carga do DAC";
 
 // A value outside the DAC's range loads the nearest end of it. A value that is not a
 // number (a calibration gone wrong) loads 0: the magnet is never driven by garbage.
@@ -34,7 +36,8 @@ float clamp_to_range(float value, float limit) {
 
 // Shifts the 16-bit code out MSB first, then pulses the load select. The data line is
 // presented for one period, then the clock rises for one period.
-void shift_out_and_load(PortIo& ports, unsigned code, std::uint8_t load_select) {
+void shift_out_and_load(Context& ctx, unsigned code, std::uint8_t load_select) {
+  PortIo& ports = ctx.ports;
   constexpr std::uint8_t kData0 = kSerialIdle;
   constexpr std::uint8_t kClock0 = kSerialIdle | kSerialClockBit;
   constexpr std::uint8_t kData1 = kSerialIdle | kSerialDataBit;
@@ -42,17 +45,17 @@ void shift_out_and_load(PortIo& ports, unsigned code, std::uint8_t load_select) 
   for (unsigned mask = 1u << (kDacBits - 1); mask != 0; mask >>= 1) {
     const bool one = (code & mask) != 0;
     ports.write_port(kSerialDac, one ? kData1 : kData0);
-    wait_pacer_period(ports);
+    wait_pacer_period(ctx);
     ports.write_port(kSerialDac, one ? kClock1 : kClock0);
-    wait_pacer_period(ports);
+    wait_pacer_period(ctx);
     ports.write_port(kSerialDac, one ? kData1 : kData0);
   }
   ports.write_port(kConverterControl, load_select);
-  wait_pacer_period(ports);
+  wait_pacer_period(ctx);
   ports.write_port(kSerialDac, kSerialIdle);
-  wait_pacer_period(ports);
+  wait_pacer_period(ctx);
   ports.write_port(kSerialDac, kClock0);
-  wait_pacer_period(ports);
+  wait_pacer_period(ctx);
   ports.write_port(kSerialDac, kSerialIdle);
   ports.write_port(kConverterControl, kConverterIdle);
 }
@@ -91,9 +94,11 @@ void write_fine_dac(Context& ctx, float value) {
   if (clamped < 0) clamped += kFineDacModulus;
   // -0.4 becomes 65535.6 and rounds to 65536: its 16 bits are 0, as they should be.
   const unsigned code = dac_code(clamped);
-  start_pacer(ctx.ports, kDacPacerHz);
-  shift_out_and_load(ctx.ports, code, kFineDacLoad);
-  stop_pacer(ctx.ports);
+  run_intact(ctx, kDacLoadName, [&] {
+    start_pacer(ctx, kDacPacerHz);
+    shift_out_and_load(ctx, code, kFineDacLoad);
+    stop_pacer(ctx);
+  });
   ctx.state.fine_dac_loaded = static_cast<float>(code & 0xFFFFu);
 }
 
@@ -101,17 +106,19 @@ void write_main_dac(Context& ctx, float value) {
   const float clamped = clamp_to_range(value, kMainDacLimit);
   const unsigned code = dac_code(clamped);
   PortIo& ports = ctx.ports;
-  start_pacer(ports, kDacPacerHz);
-  if (clamped != 0) {
-    // The polarity relay is set by a one-period pulse before every non-zero load.
-    ports.write_port(
-        kSerialDac, static_cast<std::uint8_t>(
-                        kSerialIdle | (clamped > 0 ? kPolarityPositiveBit : kPolarityNegativeBit)));
-    wait_pacer_period(ports);
-    ports.write_port(kSerialDac, kSerialIdle);
-  }
-  shift_out_and_load(ports, code, kMainDacLoad);
-  stop_pacer(ports);
+  run_intact(ctx, kDacLoadName, [&] {
+    start_pacer(ctx, kDacPacerHz);
+    if (clamped != 0) {
+      // The polarity relay is set by a one-period pulse before every non-zero load.
+      ports.write_port(kSerialDac, static_cast<std::uint8_t>(kSerialIdle |
+                                                             (clamped > 0 ? kPolarityPositiveBit
+                                                                          : kPolarityNegativeBit)));
+      wait_pacer_period(ctx);
+      ports.write_port(kSerialDac, kSerialIdle);
+    }
+    shift_out_and_load(ctx, code, kMainDacLoad);
+    stop_pacer(ctx);
+  });
   ctx.state.main_dac_loaded = static_cast<float>(code);
   if (clamped != 0) ctx.state.main_polarity = clamped > 0 ? 1.0f : -1.0f;
 }

@@ -20,14 +20,19 @@ constexpr double kSettlingPauseS = 0.3;
 constexpr double kAgreementCounts = 1;
 }  // namespace
 
-void read_field(Context& ctx) {
-  PortIo& ports = ctx.ports;
-  RunState& s = ctx.state;
+namespace {
+struct FieldReading {
+  float count = 0;
+  float overflow = 0;
+};
 
-  start_pacer(ports, kFieldPacerHz);
+// One gated conversion, start_pacer to stop_pacer.
+FieldReading convert_field(Context& ctx) {
+  PortIo& ports = ctx.ports;
+  start_pacer(ctx, kFieldPacerHz);
   ports.write_port(kFieldConverterControl, kFieldIdle);
   ports.write_port(kFieldConverterControl, kFieldOpenWindow);
-  for (int wait = 0; wait < kGateWindowWaits; ++wait) wait_pacer_period(ports);
+  for (int wait = 0; wait < kGateWindowWaits; ++wait) wait_pacer_period(ctx);
   ports.write_port(kFieldConverterControl, kFieldSelectStatus);
   const std::uint8_t status = ports.read_port(kFieldConverterData);
   ports.write_port(kFieldConverterControl, kFieldSelectHigh);
@@ -37,12 +42,24 @@ void read_field(Context& ctx) {
   ports.write_port(kFieldConverterControl, kFieldIdle);
 
   const int raw = high * 256 + low;
+  FieldReading reading;
   // Sign and magnitude, the sign bit set for a positive field.
-  s.field_count = (raw & kFieldCountPositiveBit) != 0
+  reading.count = (raw & kFieldCountPositiveBit) != 0
                       ? static_cast<float>(raw & kFieldCountMagnitudeMask)
                       : static_cast<float>(-raw);
-  s.field_overflow = static_cast<float>(status & kFieldOverflowBit);
-  stop_pacer(ports);
+  reading.overflow = static_cast<float>(status & kFieldOverflowBit);
+  stop_pacer(ctx);
+  return reading;
+}
+}  // namespace
+
+void read_field(Context& ctx) {
+  // The converter counts over the window actually open: a window stretched by a lost
+  // period reads high, so such a reading is taken again.
+  FieldReading reading;
+  run_intact(ctx, "leitura de H", [&] { reading = convert_field(ctx); });
+  ctx.state.field_count = reading.count;
+  ctx.state.field_overflow = reading.overflow;
 }
 
 void wait_field_stable(Context& ctx) {

@@ -8,10 +8,11 @@
 
 using namespace io_port;
 
-void acquire_pickup(PortIo& ports, const DriveCodes& drive, std::span<std::uint8_t> raw) {
+void acquire_pickup(Context& ctx, const DriveCodes& drive, std::span<std::uint8_t> raw) {
   assert(raw.size() == acquisition::kBytes);
+  PortIo& ports = ctx.ports;
   std::uint8_t* next = raw.data();
-  start_pacer(ports, acquisition::kPacerHz);
+  start_pacer(ctx, acquisition::kPacerHz);
   for (int cycle = acquisition::kFirstCycle; cycle <= acquisition::kLastCycle; ++cycle) {
     for (const std::uint8_t code : drive) {
       ports.write_port(kVibratorDrive, code);
@@ -19,12 +20,12 @@ void acquire_pickup(PortIo& ports, const DriveCodes& drive, std::span<std::uint8
       // period, before the two bytes are read.
       ports.write_port(kConverterControl, kAdcSelectHigh);
       ports.write_port(kConverterControl, kAdcStart);
-      wait_pacer_period(ports);
+      wait_pacer_period(ctx);
       ports.write_port(kConverterControl, kAdcSelectHigh);
       *next++ = ports.read_port(kPickupAdcData);
       ports.write_port(kConverterControl, kAdcSelectLow);
       *next++ = ports.read_port(kPickupAdcData);
     }
   }
-  stop_pacer(ports);
+  stop_pacer(ctx);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-class PortIo;
+struct Context;
 
 namespace acquisition {
 inline constexpr int kPhasePoints = 16;
@@ -29,4 +29,4 @@ using DriveCodes = std::array<std::uint8_t, acquisition::kPhasePoints>;
 // One acquisition from start_pacer to stop_pacer, filling raw (acquisition::kBytes long) with
 // the high and the low byte of every sample in order. Between the waits it only writes,
 // reads and stores: no allocation, no output, no clock.
-void acquire_pickup(PortIo& ports, const DriveCodes& drive, std::span<std::uint8_t> raw);
+void acquire_pickup(Context& ctx, const DriveCodes& drive, std::span<std::uint8_t> raw);

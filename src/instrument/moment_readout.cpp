@@ -12,6 +12,7 @@
 #include "display/prompt_line.h"
 #include "display/status_panel.h"
 #include "instrument/moment_acquisition.h"
+#include "instrument/pacer.h"
 #include "instrument/port_map.h"
 #include "numeric/number_text.h"
 #include "numeric/vector_conversion.h"
@@ -128,7 +129,8 @@ void measure_moment(Context& ctx) {
   // A clipped acquisition is over range just as one above the ranging amplitude is.
   bool clipped = false;
   for (;;) {
-    acquire_pickup(ctx.ports, drive, raw);
+    // An acquisition that lost a pacer period is taken again whole before it is evaluated.
+    run_intact(ctx, "aquisicao de M", [&] { acquire_pickup(ctx, drive, raw); });
     clipped = demodulate(s, raw, cycles);
     const bool over_range = s.moment_raw > kRangingAmplitude || clipped;
     if (!(over_range && s.attenuation < kHighestAttenuation)) break;

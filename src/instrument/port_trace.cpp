@@ -1,14 +1,16 @@
 #include "instrument/port_trace.h"
 
-#include <charconv>
 #include <ostream>
-#include <system_error>
 #include <utility>
 
 #include "instrument/port_map.h"
+#include "instrument/trace_line.h"
 
-TracingPorts::TracingPorts(PortIo& inner, std::ostream& out, std::function<double()> now_s)
-    : inner_(inner), out_(out), now_s_(std::move(now_s)) {}
+TracingPorts::TracingPorts(PortIo& inner, std::ostream& out, std::function<double()> now_s,
+                           bool hold_sequences)
+    : inner_(inner), out_(out), now_s_(std::move(now_s)), hold_sequences_(hold_sequences) {
+  kept_.reserve(sequence_bytes);
+}
 
 TracingPorts::~TracingPorts() {
   flush();
@@ -21,36 +23,58 @@ std::uint8_t TracingPorts::read_port(std::uint16_t port) {
       ++run_count_;
       return value;
     }
-    flush();
+    write_pending_run();
     run_start_s_ = now_s_();
     run_value_ = value;
     run_count_ = 1;
     return value;
   }
-  flush();
+  write_pending_run();
   write_line(now_s_(), "in", port, value, 1);
+  write_out();
   return value;
 }
 
 void TracingPorts::write_port(std::uint16_t port, std::uint8_t value) {
   inner_.write_port(port, value);
-  flush();
+  write_pending_run();
   write_line(now_s_(), "out", port, value, 1);
+  write_out();
 }
 
 void TracingPorts::mask_interrupts() {
   inner_.mask_interrupts();
-  flush();
+  write_pending_run();
   write_line(now_s_(), "cli", 0, 0, 1);
+  masked_ = true;
 }
 
 void TracingPorts::unmask_interrupts() {
   inner_.unmask_interrupts();
-  flush();
+  write_pending_run();
   write_line(now_s_(), "sti", 0, 0, 1);
+  masked_ = false;
+  write_out();
 }
 
 void TracingPorts::flush() {
+  write_pending_run();
+  out_.write(kept_.data(), static_cast<std::streamsize>(kept_.size()));
+  kept_.clear();
+  out_.flush();
+}
+
+void TracingPorts::write_out() {
+  if (hold_sequences_ && masked_) return;
+  if (hold_sequences_) {
+    flush();
+    return;
+  }
+  out_.write(kept_.data(), static_cast<std::streamsize>(kept_.size()));
+  kept_.clear();
+}
+
+void TracingPorts::write_pending_run() {
   if (run_count_ == 0) return;
   write_line(run_start_s_, "in", io_port::kSystemControl, run_value_, run_count_);
   run_count_ = 0;
@@ -58,28 +82,7 @@ void TracingPorts::flush() {
 
 void TracingPorts::write_line(double seconds, const char* kind, std::uint16_t port,
                               std::uint8_t value, std::uint64_t count) {
-  // Formatted on the stack: tracing must not allocate inside a paced sequence. The line
-  // has at most 24 + 35 characters; every write is bounded all the same.
-  char line[96];
-  char* const end = line + sizeof line;
-  char* p = line;
-  const auto put = [&](char c) {
-    if (p != end) *p++ = c;
-  };
-  auto stamp = std::to_chars(p, end, seconds, std::chars_format::fixed, 6);
-  if (stamp.ec != std::errc{}) stamp = std::to_chars(p, end, seconds);  // absurdly large
-  p = stamp.ptr;
-  put(' ');
-  for (const char* k = kind; *k != '\0'; ++k) put(*k);
-  put(' ');
-  p = std::to_chars(p, end, port, 16).ptr;
-  put(' ');
-  p = std::to_chars(p, end, value, 16).ptr;
-  if (count > 1) {
-    put(' ');
-    put('x');
-    p = std::to_chars(p, end, count).ptr;
-  }
-  put('\n');
-  out_.write(line, p - line);
+  // Formatted on the stack: tracing must not allocate inside a paced sequence.
+  char line[kTraceLineMaxChars];
+  kept_.append(line, format_trace_line(line, seconds, kind, port, value, count));
 }

@@ -78,6 +78,11 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
       options.version = true;
       continue;
     }
+    if (name == "--zero-field") {
+      if (value) fail("--zero-field takes no value");
+      options.zero_field = true;
+      continue;
+    }
     if (!name.starts_with("--")) fail("unexpected argument '" + name + "'");
     const auto take_value = [&]() -> std::string {
       if (value) return *value;
@@ -157,16 +162,24 @@ directory and writes the Collection files there.
                        run FACTOR times as fast (default: realtime, fast when headless)
   --bench FILE         the samples on the simulated bench (default: the built-in bench)
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
-  --trace FILE         write every port access with its time
+  --trace FILE         write every port access with its time (gzip when FILE ends in .gz)
   --realtime-priority  simulated instrument in realtime: FIFO priority, a processor of its
                        own and locked memory, as with real ports (where they are the default)
   --cpu N              the processor the converter sequences get to themselves (default:
                        the least busy one at start)
+  --zero-field         only load 0 into the fine and the main DAC, read the field and
+                       print it (after a power failure, or when vsm itself was killed)
   --help               show this text
   --version            show the program's version and the git revision it was built from
 
-Exit status: 0 after "F", 1 after a file error, 2 for a bad command line or key file (or
-no display, terminal or key file to run with), 3 when stopped from outside (window
-closed, Ctrl-C, SIGTERM, keys run out headless).
+vsm runs the program in a controller process that it watches: however the controller
+ends (a crash, kill -9, the out-of-memory killer), both field DACs are set to 0.
+
+Exit status: 0 after "F" (or --zero-field done), 1 after a file error or other failure,
+2 for a bad command line or key file (or no display, terminal or key file to run with),
+3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
+that killed the controller, keys run out headless), 4 when the controller crashed
+(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not announce); after 3 and 4
+both field DACs are at 0.
 )";
 }

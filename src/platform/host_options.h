@@ -33,6 +33,7 @@ struct HostOptions {
   std::optional<int> cpu;  // the program's processor; none: the least busy one
   bool help = false;
   bool version = false;
+  bool zero_field = false;  // --zero-field: zero both DACs, read the field, end
 };
 
 // A bad option or value; the host prints the message and ends with status 2.

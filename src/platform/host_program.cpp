@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -22,10 +23,12 @@
 #include "instrument/real_ports.h"
 #include "instrument/sim/bench_config.h"
 #include "instrument/sim/bench_operator.h"
-#include "instrument/sim/edge_lateness_recorder.h"
+#include "instrument/sim/shared_card.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/guardian.h"
+#include "platform/guardian_trace.h"
 #include "platform/host_keyboard.h"
 #include "platform/host_options.h"
 #include "platform/journal_instrument.h"
@@ -43,7 +46,9 @@
 #include "platform/stoppable_ports.h"
 #include "platform/system_clock.h"
 #include "platform/terminal_front_end.h"
+#include "platform/trace_file.h"
 #include "platform/window_front_end.h"
+#include "platform/zero_field_command.h"
 #include "runcontrol/run_sequence.h"
 
 namespace {
@@ -53,6 +58,7 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusStopped = 3;
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr double kSecondsPerNs = 1e-9;
+constexpr double kSecondsPerDay = 86400;
 
 void report(const std::string& message) {
   std::cerr << "vsm: " << message << '\n';
@@ -69,16 +75,30 @@ struct HostSetup {
   InstrumentDescription instrument;  // for the measurement journal
   // Journal writes that failed during the run (it went on): for the console at its end.
   std::vector<std::string> journal_failures;
-  std::ofstream trace;                 // open when tracing
+  TraceFile trace;                     // open when tracing
   std::ofstream screen_log;            // open when logging
   std::unique_ptr<PortIo> real_ports;  // --instrument ports, opened first
-  // Realtime simulation: where the simulator records how late the pacer's edges are seen,
-  // and how long before an edge its waits spin.
-  EdgeLatenessRecorder* pacer_recorder = nullptr;
+  // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
+  // What the pacer saw of its edges over the run, and the sequences it repeated.
+  bool ran = false;
+  PacerWatch pacer_watch;
+  float repeated_sequences = 0;
   ProgressTitle progress;           // the run's progress line, for the front-end's title
   bool progress_to_stderr = false;  // headless with stderr a terminal
+  // The simulated card and its time, in memory shared with the guardian.
+  SharedCard* shared_card = nullptr;
 };
+
+// A trace or screen log that can no longer be written stops the run at the end of the
+// sequence under way (once: the zeroing that follows goes on without the trace).
+std::function<void()> trace_check(const HostSetup& setup) {
+  return [&setup, reported = false]() mutable {
+    if (reported || !setup.trace.is_open() || setup.trace.good()) return;
+    reported = true;
+    throw std::runtime_error("writing the trace file " + setup.options.trace_path + " failed");
+  };
+}
 
 void whole_program(Context& ctx) {
   start_up(ctx);
@@ -91,12 +111,17 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
                     Clock& clock, std::function<double()> now_s) {
   std::optional<TracingPorts> tracing;
   PortIo* ports = &instrument;
-  if (setup.trace.is_open()) ports = &tracing.emplace(instrument, setup.trace, std::move(now_s));
-  StoppablePorts stoppable_ports(*ports);
+  // Writing a file between two pacer waits of the real ports could cost a period.
+  const bool hold_sequences =
+      setup.options.instrument == InstrumentKind::ports || setup.trace.compressed();
+  if (setup.trace.is_open())
+    ports = &tracing.emplace(instrument, setup.trace.stream(), std::move(now_s), hold_sequences);
+  StoppablePorts stoppable_ports(*ports, trace_check(setup));
   StoppableClock stoppable_clock(clock);
   std::optional<ScreenLogKeyboard> logging;
   Keyboard* keys = &keyboard;
-  if (setup.screen_log.is_open()) keys = &logging.emplace(keyboard, screen, setup.screen_log);
+  if (setup.screen_log.is_open())
+    keys = &logging.emplace(keyboard, screen, setup.screen_log, setup.options.screen_log_path);
   RunState state;
   state.journal_session.instrument = setup.instrument;
   const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
@@ -107,14 +132,20 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
   const RunOutcome outcome = run_guarded(ctx, whole_program);
   setup.journal_failures = state.journal_session.failures;
+  setup.ran = true;
+  setup.pacer_watch = state.pacer_watch;
+  setup.repeated_sequences = state.repeated_sequences;
   return outcome;
 }
 
+SimTime simulated_time(const SpeedSetting& speed) {
+  return speed.fast ? SimTime() : SimTime::realtime(speed.realtime_factor);
+}
+
 RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
-  SimTime time = setup.speed.fast ? SimTime() : SimTime::realtime(setup.speed.realtime_factor);
+  SimTime& time = setup.shared_card->time();
   time.set_spin_window_ns(setup.spin_window_ns);
-  SimulatedInstrument instrument(time, setup.bench, setup.seed);
-  instrument.set_edge_recorder(setup.pacer_recorder);
+  SimulatedInstrument instrument(time, setup.shared_card->card(), setup.bench);
   BenchOperator bench_operator(instrument);
   SimClock clock(time);
   if (setup.display != DisplayMode::headless) clock.set_bell_callback(ring_terminal_bell);
@@ -136,8 +167,16 @@ RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboar
   const std::unique_ptr<PortIo> ports = open_real_ports(error);
   if (!ports) return {kStatusFailure, "cannot reach the I/O card: " + error};
   SystemClock clock;
+  // The trace's stamps: the time of day at the start plus the monotonic time since, so a
+  // stamp costs no calendar arithmetic between two pacer waits.
+  const double start_time_of_day_s = clock.time_of_day_s();
+  const std::int64_t start_ns = clock.monotonic_ns();
   return run_over(setup, screen, keyboard, *setup.real_ports, clock,
-                  [&clock] { return clock.time_of_day_s(); });
+                  [&clock, start_time_of_day_s, start_ns] {
+                    const double elapsed_s =
+                        static_cast<double>(clock.monotonic_ns() - start_ns) * kSecondsPerNs;
+                    return std::fmod(start_time_of_day_s + elapsed_s, kSecondsPerDay);
+                  });
 }
 
 RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) {
@@ -191,22 +230,27 @@ bool check_display(HostSetup& setup) {
 
 // Every file the command line names, read or created with the rights the program runs with
 // from now on; false (after a message) when one cannot be.
+// The simulated bench, read before the controller is forked: the shared card is built from
+// it. Throws FileError.
+void read_bench(HostSetup& setup) {
+  const HostOptions& options = setup.options;
+  const std::string bench_text = options.bench_path.empty() ? std::string(default_bench_text)
+                                                            : read_bench_text(options.bench_path);
+  setup.bench = options.bench_path.empty() ? default_bench()
+                                           : parse_bench_text(bench_text, options.bench_path);
+  setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
+  setup.instrument =
+      simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
+}
+
 bool open_files(HostSetup& setup) {
   const HostOptions& options = setup.options;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
-  std::string bench_text;  // what the simulated bench was read from
-  if (options.instrument == InstrumentKind::sim) {
-    bench_text = options.bench_path.empty() ? std::string(default_bench_text)
-                                            : read_bench_text(options.bench_path);
-    setup.bench = options.bench_path.empty() ? default_bench()
-                                             : parse_bench_text(bench_text, options.bench_path);
-    setup.seed = options.seed.value_or(setup.bench.seed.value_or(kDefaultSeed));
+  if (!options.trace_path.empty() && !setup.trace.open(options.trace_path)) {
+    report("cannot create the trace file " + options.trace_path);
+    return false;
   }
-  if (options.instrument == InstrumentKind::sim)
-    setup.instrument =
-        simulated_instrument_description(options.bench_path, bench_text, setup.seed, setup.speed);
-  return open_output(setup.trace, options.trace_path, "trace file") &&
-         open_output(setup.screen_log, options.screen_log_path, "screen log");
+  return open_output(setup.screen_log, options.screen_log_path, "screen log");
 }
 
 // open_files, with its errors reported: the status to end with, or 0 to go on.
@@ -230,49 +274,15 @@ std::unique_ptr<FrontEnd> open_front_end(DisplayMode display, const Screen& scre
   return nullptr;
 }
 
-}  // namespace
-
-int run_host_program(int argc, char** argv) {
-  HostSetup setup;
-  try {
-    setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const OptionError& e) {
-    report(e.message);
-    return kStatusUsage;
-  }
-  if (setup.options.help) {
-    std::cout << host_usage();
-    return 0;
-  }
-  if (setup.options.version) {
-    std::cout << program_version_text("vsm") << '\n';
-    return 0;
-  }
+// The controller: the whole program, on its own thread beside the front-end; the
+// privileged set-up it still needs (scheduling), then root given up, then its files.
+ControllerEnd run_controller(HostSetup& setup) {
   const HostOptions& options = setup.options;
   const bool real_ports = options.instrument == InstrumentKind::ports;
   std::string error;
-  // The simulated instrument needs no right of root unless it is to keep the scheduling.
-  if (!real_ports && !options.realtime_priority && !drop_privileges(error)) {
-    report(error);
-    return kStatusFailure;
-  }
-  if (!check_display(setup)) return kStatusUsage;
-  // What needs root comes first: the ports (their permission passes to the program's
-  // thread), then the scheduling and locked memory; then root is given up and only then is
-  // any file opened.
-  if (real_ports) {
-    setup.real_ports = open_real_ports(error);
-    if (!setup.real_ports) {
-      report("cannot reach the I/O card: " + error);
-      return kStatusFailure;
-    }
-  }
   const bool realtime_simulation = !real_ports && options.realtime_priority && !setup.speed.fast;
-  std::unique_ptr<EdgeLatenessRecorder> pacer_recorder;
-  if (realtime_simulation) {
-    pacer_recorder = std::make_unique<EdgeLatenessRecorder>();
-    setup.pacer_recorder = pacer_recorder.get();
-  }
+  // The pacer's timing means something where the instrument's clock is the wall clock.
+  const bool wall_clock_pacer = real_ports || !setup.speed.fast;
 
   Screen screen(Font::builtin());
   KeyQueue live;
@@ -298,16 +308,16 @@ int run_host_program(int argc, char** argv) {
   }
   if ((real_ports || options.realtime_priority) && !drop_privileges(error)) {
     report(error);
-    return abandon(kStatusFailure);
+    return {abandon(kStatusFailure), true};
   }
-  if (const int status = open_files_reported(setup); status != 0) return abandon(status);
+  if (const int status = open_files_reported(setup); status != 0) return {abandon(status), true};
 
   std::unique_ptr<FrontEnd> front_end;
   try {
     front_end = open_front_end(setup.display, screen, live, setup.progress);
   } catch (const std::exception& e) {
     report(e.what());
-    return abandon(kStatusFailure);
+    return {abandon(kStatusFailure), true};
   }
 
   install_stop_signal_handlers();
@@ -315,8 +325,12 @@ int run_host_program(int argc, char** argv) {
   if (front_end) front_end->run(done);
   program_thread.join();
   front_end.reset();  // the terminal is itself again before any message
-  if (pacer_recorder)
-    for (const std::string& line : pacer_timing_report(*pacer_recorder)) report(line);
+  if (setup.ran) {
+    // Fast simulated time keeps every period by construction: its figures say nothing.
+    if (wall_clock_pacer)
+      for (const std::string& line : pacer_timing_report(setup.pacer_watch)) report(line);
+    report(repeated_sequences_text(setup.repeated_sequences));
+  }
 
   if (!setup.options.screenshot_path.empty()) {
     try {
@@ -326,7 +340,7 @@ int run_host_program(int argc, char** argv) {
       if (outcome.status == 0) outcome.status = kStatusFailure;
     }
   }
-  if (setup.trace.is_open() && !setup.trace.flush()) {
+  if (setup.trace.is_open() && !setup.trace.close()) {
     report("writing the trace file failed");
     if (outcome.status == 0) outcome.status = kStatusFailure;
   }
@@ -338,5 +352,121 @@ int run_host_program(int argc, char** argv) {
                             : "no keys left for the program; both field DACs were set to 0");
   else if (outcome.status != 0 && !outcome.message.empty())
     report(outcome.message);
-  return outcome.status;
+  return {outcome.status, outcome.dacs_at_zero};
+}
+
+// The guardian's own way to the card, made before the controller is forked: a
+// SimulatedInstrument over the shared card (its bench, vibrator and pick-up unused), or
+// the real ports the guardian opened; its clock; its trace.
+struct GuardianCard {
+  std::optional<SharedCard> shared;
+  std::optional<SimulatedInstrument> instrument;
+  std::optional<SimClock> sim_clock;
+  SystemClock system_clock;
+  std::optional<GuardianTrace> trace;
+  PortIo* ports = nullptr;
+  Clock* clock = nullptr;
+};
+
+void open_guardian_card(HostSetup& setup, GuardianCard& card) {
+  std::function<double()> now_s;
+  if (setup.options.instrument == InstrumentKind::sim) {
+    card.shared.emplace(setup.bench, setup.seed, simulated_time(setup.speed));
+    SimTime& time = card.shared->time();
+    card.ports = &card.instrument.emplace(time, card.shared->card(), setup.bench);
+    card.clock = &card.sim_clock.emplace(time);
+    now_s = [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; };
+    setup.shared_card = &*card.shared;
+  } else {
+    card.ports = setup.real_ports.get();
+    card.clock = &card.system_clock;
+    now_s = [&card] { return card.system_clock.time_of_day_s(); };
+  }
+  if (!setup.options.trace_path.empty())
+    card.trace.emplace(*card.ports, setup.options.trace_path, std::move(now_s));
+}
+
+// vsm --zero-field: the ports (or the bench) first, then root given up.
+int zero_field(HostSetup& setup) {
+  const HostOptions& options = setup.options;
+  std::string error;
+  std::unique_ptr<PortIo> ports;
+  if (options.instrument == InstrumentKind::ports) {
+    ports = open_real_ports(error);
+    if (!ports) {
+      report("cannot reach the I/O card: " + error);
+      return kStatusFailure;
+    }
+  }
+  if (!drop_privileges(error)) {
+    report(error);
+    return kStatusFailure;
+  }
+  try {
+    if (options.instrument == InstrumentKind::sim) read_bench(setup);
+  } catch (const FileError& e) {
+    report(named_file_error(e));
+    return kStatusUsage;
+  }
+  return run_zero_field_command(options, ports.get(), setup.bench, setup.seed);
+}
+
+}  // namespace
+
+int run_host_program(int argc, char** argv) {
+  HostSetup setup;
+  try {
+    setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const OptionError& e) {
+    report(e.message);
+    return kStatusUsage;
+  }
+  if (setup.options.help) {
+    std::cout << host_usage();
+    return 0;
+  }
+  if (setup.options.version) {
+    std::cout << program_version_text("vsm") << '\n';
+    return 0;
+  }
+  if (setup.options.zero_field) return zero_field(setup);
+  const HostOptions& options = setup.options;
+  const bool real_ports = options.instrument == InstrumentKind::ports;
+  std::string error;
+  // The simulated instrument needs no right of root unless it is to keep the scheduling.
+  if (!real_ports && !options.realtime_priority && !drop_privileges(error)) {
+    report(error);
+    return kStatusFailure;
+  }
+  if (!check_display(setup)) return kStatusUsage;
+  // What needs root comes first: the ports (their permission passes to the program's
+  // thread), then the scheduling and locked memory; then root is given up and only then is
+  // any file opened.
+  if (real_ports) {
+    setup.real_ports = open_real_ports(error);
+    if (!setup.real_ports) {
+      report("cannot reach the I/O card: " + error);
+      return kStatusFailure;
+    }
+  }
+  // The guardian's card, then the controller forked: it does the rest (see run_controller).
+  if (options.instrument == InstrumentKind::sim) {
+    try {
+      read_bench(setup);
+    } catch (const FileError& e) {
+      report(named_file_error(e));
+      return kStatusUsage;
+    }
+  }
+  Screen guardian_screen(Font::builtin());
+  GuardianCard card;
+  try {
+    open_guardian_card(setup, card);
+    Guardian guardian(*card.ports, card.trace ? &*card.trace : nullptr, *card.clock,
+                      guardian_screen);
+    return guardian.supervise([&] { return run_controller(setup); });
+  } catch (const std::exception& e) {
+    report(e.what());
+    return kStatusFailure;
+  }
 }

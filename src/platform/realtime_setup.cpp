@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -27,13 +28,9 @@ std::string throttling_note(const realtime::Throttling& t) {
          "sequence may be stopped for up to " +
          std::to_string(stolen_ms) + " ms in every " + std::to_string(t.period_us / 1000) +
          " ms while other work waits for its processor. The simulator's waits therefore sleep "
-         "for part of every pacer period; missed periods and stalls are counted and reported "
-         "at the end (writing -1 to sched_rt_runtime_us turns throttling off)";
-}
-
-std::string stall_limit_text() {
-  return format("%.0f ms",
-                static_cast<double>(EdgeLatenessRecorder::stall_threshold_ns) / kNsPerMs);
+         "for part of every pacer period; a sequence that loses a period is repeated, and the "
+         "repeats are reported at the end (writing -1 to sched_rt_runtime_us turns throttling "
+         "off)";
 }
 
 }  // namespace
@@ -137,27 +134,25 @@ std::string lateness_text(std::int64_t lateness_ns) {
   return format("%.1f us (%.1f %%)", ns / kNsPerUs, 100 * ns / kAcquisitionPeriodNs);
 }
 
-std::vector<std::string> pacer_timing_report(const EdgeLatenessRecorder& recorder) {
-  if (recorder.falls() == 0) return {};
+std::vector<std::string> pacer_timing_report(const PacerWatch& watch) {
+  if (watch.waits() == 0) return {};
   std::vector<std::string> lines;
-  lines.push_back("pacer edges seen in realtime: " + std::to_string(recorder.falls()) +
-                  ", late by median " + lateness_text(recorder.lateness_quantile_ns(kMedian)) +
-                  ", 99.9 % within " + lateness_text(recorder.lateness_quantile_ns(kNearlyAll)) +
-                  ", at most " + lateness_text(recorder.max_lateness_ns()) +
-                  " of the 1.25 ms acquisition period");
-  if (recorder.missed_periods() == 0 && recorder.stalls() == 0) {
-    lines.push_back("no pacer period missed, no stall over " + stall_limit_text() +
-                    " with interrupts masked");
+  lines.push_back("pacer edges seen: " + std::to_string(watch.waits()) + ", late by median " +
+                  lateness_text(watch.lateness_quantile_ns(kMedian)) + ", 99.9 % within " +
+                  lateness_text(watch.lateness_quantile_ns(kNearlyAll)) + ", at most " +
+                  lateness_text(watch.max_lateness_ns()) + " of the 1.25 ms acquisition period");
+  if (watch.lost_periods() == 0) {
+    lines.push_back("no pacer period lost");
   } else {
-    lines.push_back(
-        "warning: " + std::to_string(recorder.missed_periods()) + " pacer period(s) missed, " +
-        std::to_string(recorder.stalls()) + " stall(s) over " + stall_limit_text() +
-        " with interrupts masked" +
-        (recorder.stalls() > 0 ? format(" (longest %.1f ms)",
-                                        static_cast<double>(recorder.longest_stall_ns()) / kNsPerMs)
-                               : std::string()) +
-        ": the processor was taken from the program (real-time throttling or other load), " +
-        "and the readings then were not paced as on the instrument");
+    lines.push_back("warning: " + std::to_string(watch.lost_periods()) +
+                    " pacer period(s) lost: the processor was taken from the program (real-time "
+                    "throttling, other load, a stopped process); each converter sequence that "
+                    "lost one was repeated");
   }
   return lines;
+}
+
+std::string repeated_sequences_text(float repeated_sequences) {
+  return std::to_string(std::llround(repeated_sequences)) +
+         " converter sequence(s) repeated after lost pacer periods";
 }

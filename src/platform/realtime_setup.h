@@ -4,8 +4,9 @@
 // processor of its own (the least busy allowed one, or the one asked for), the window's
 // thread on the others, all memory locked. Each step is tried on its own and the run goes
 // on without what was refused; one line tells what was granted and what was refused, one
-// more the kernel's real-time throttling when it is on, and for the simulator how late
-// the pacer's edges were seen is told at the end of the run.
+// more the kernel's real-time throttling when it is on. How late the pacer's edges were
+// seen, as the pacer itself measured them (real ports and realtime simulation), is told at
+// the end of the run.
 #include <pthread.h>
 
 #include <cstdint>
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pacer_watch.h"
 #include "instrument/realtime_scheduling.h"
-#include "instrument/sim/edge_lateness_recorder.h"
 #include "instrument/sim/sim_time.h"
 
 struct RealtimeSteps {
@@ -59,6 +60,8 @@ void undo_realtime(const RealtimeSetup& setup);
 
 // "2.5 us (0.2 %)": a lateness and its share of the acquisition's 1.25 ms pacer period.
 std::string lateness_text(std::int64_t lateness_ns);
-// The end-of-run report: how many falls were seen and how late, the periods missed and the
-// stalls with interrupts masked; nothing when no fall was seen.
-std::vector<std::string> pacer_timing_report(const EdgeLatenessRecorder& recorder);
+// The end-of-run report of the pacer's own watch: how many falls the waits saw and how
+// late, and the periods lost; nothing when no wait ran.
+std::vector<std::string> pacer_timing_report(const PacerWatch& watch);
+// "2 converter sequence(s) repeated after lost pacer periods".
+std::string repeated_sequences_text(float repeated_sequences);

@@ -22,6 +22,8 @@ void report_file_error(Context& ctx, const std::string& message) {
     ctx.keyboard.wait_key(KeyWait::question);
   } catch (const ProgramExit&) {
     // No key will come (keys run out, window closed): the program ends all the same.
+  } catch (const std::exception&) {
+    // The screen log failed: the program ends all the same.
   }
 }
 
@@ -29,8 +31,15 @@ void report_file_error(Context& ctx, const std::string& message) {
 
 void zero_field_dacs(Context& ctx) {
   const StopShield shield;
-  write_fine_dac(ctx, 0);
-  write_main_dac(ctx, 0);
+  // A load that keeps losing pacer periods asks the operator for a key. When none can come
+  // (keys run out, window closed) the word has been shifted and loaded four times all the
+  // same, and the other DAC still gets its 0.
+  for (void (*write_dac)(Context&, float) : {write_fine_dac, write_main_dac}) {
+    try {
+      write_dac(ctx, 0);
+    } catch (const ProgramExit&) {
+    }
+  }
 }
 
 RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program) {
@@ -51,8 +60,10 @@ RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& progra
   try {
     zero_field_dacs(ctx);
   } catch (const std::exception& e) {
-    return {1, outcome.message + (outcome.message.empty() ? "" : "; ") +
-                   "zeroing the field DACs failed: " + e.what()};
+    return {1,
+            outcome.message + (outcome.message.empty() ? "" : "; ") +
+                "zeroing the field DACs failed: " + e.what(),
+            false};
   }
   if (!screen_message.empty()) report_file_error(ctx, screen_message);
   return outcome;

@@ -10,9 +10,10 @@
 struct Context;
 
 struct RunOutcome {
-  int status = 0;       // 0 "F", 1 file error or failure, 3 stopped from outside
-  std::string message;  // for the operator's console when the run failed; names the file
-                        // of a file error ("VSM.INI: File not found")
+  int status = 0;            // 0 "F", 1 file error or failure, 3 stopped from outside
+  std::string message;       // for the operator's console when the run failed; names the file
+                             // of a file error ("VSM.INI: File not found")
+  bool dacs_at_zero = true;  // false only when zeroing them failed: the guardian zeroes them
 };
 
 RunOutcome run_guarded(Context& ctx, const std::function<void(Context&)>& program);

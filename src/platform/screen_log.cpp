@@ -1,5 +1,7 @@
 #include "platform/screen_log.h"
 
+#include <stdexcept>
+
 #include "display/screen.h"
 #include "platform/utf8_text.h"
 
@@ -13,9 +15,13 @@ std::string screen_log_entry(const Screen& screen) {
 }
 
 std::string ScreenLogKeyboard::wait_key(KeyWait why) {
-  if (why == KeyWait::question || why == KeyWait::line_start) {
+  if (!failed_ && (why == KeyWait::question || why == KeyWait::line_start)) {
     log_ << screen_log_entry(screen_);
     log_.flush();
+    if (!log_) {
+      failed_ = true;
+      throw std::runtime_error("writing the screen log " + log_name_ + " failed");
+    }
   }
   return inner_.wait_key(why);
 }

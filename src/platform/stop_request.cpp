@@ -42,5 +42,8 @@ void install_stop_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+  // A trace or screen log into a pipe whose reader went away fails its write instead; the
+  // run then stops in order.
+  std::signal(SIGPIPE, SIG_IGN);
 }

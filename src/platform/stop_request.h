@@ -22,5 +22,6 @@ class StopShield {
   StopShield& operator=(const StopShield&) = delete;
 };
 
-// SIGINT, SIGTERM and SIGHUP request a stop instead of killing the program.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-\ in a terminal) request a stop instead of
+// killing the program; SIGPIPE is ignored.
 void install_stop_signal_handlers();

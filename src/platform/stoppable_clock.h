@@ -10,6 +10,7 @@ class StoppableClock : public Clock {
   std::string date_text() override { return inner_.date_text(); }
   void bell() override { inner_.bell(); }
   void pause_s(double seconds) override;
+  std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
 
  private:
   Clock& inner_;

@@ -5,4 +5,5 @@
 void StoppablePorts::unmask_interrupts() {
   inner_.unmask_interrupts();
   check_stop();
+  if (after_sequence_) after_sequence_();
 }

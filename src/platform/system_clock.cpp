@@ -1,5 +1,6 @@
 #include "platform/system_clock.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,4 +46,10 @@ void SystemClock::bell() {
 void SystemClock::pause_s(double seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(kPauseSlice);
+}
+
+std::int64_t SystemClock::monotonic_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }

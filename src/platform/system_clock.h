@@ -14,4 +14,6 @@ class SystemClock : public Clock {
   // Waits on the steady clock in short sleeps, so a change of the system time cannot
   // stretch or cut a pause.
   void pause_s(double seconds) override;
+  // CLOCK_MONOTONIC: it runs on while the process is stopped, so a stop shows.
+  std::int64_t monotonic_ns() override;
 };

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/stop_request.h"
+#include "platform/terminal_modes.h"
 #include "platform/terminal_render.h"
 
 namespace {
@@ -21,10 +22,6 @@ constexpr int kInputPollMs = 25;
 // slow link a sequence may come in pieces; taken too early, the "A" of an Up arrow would
 // be the operator's abort.
 constexpr auto kEscapeWait = std::chrono::milliseconds(150);
-
-// The terminal's own window title is saved on its title stack first and restored last.
-constexpr const char* kEnterAlternateScreen = "\x1b[22;0t\x1b[?1049h\x1b[0m\x1b[2J";
-constexpr const char* kLeaveAlternateScreen = "\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 
 std::string move_to(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";

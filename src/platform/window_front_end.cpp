@@ -55,6 +55,10 @@ bool init_window_video() {
   return have_display && init_video();
 }
 
+bool is_stop_key(SDL_Keycode key, Uint16 modifiers) {
+  return key == SDLK_c && (modifiers & KMOD_CTRL) != 0;
+}
+
 std::optional<std::string> key_for_key_press(SDL_Keycode key, Uint16 modifiers) {
   using namespace pc_keys;
   switch (key) {
@@ -219,6 +223,10 @@ void WindowFrontEnd::handle(const SDL_Event& event) {
         for (auto& key : keys_for_text(event.text.text)) keys_.push(std::move(key));
       break;
     case SDL_KEYDOWN:
+      if (is_stop_key(event.key.keysym.sym, event.key.keysym.mod)) {
+        request_stop();
+        break;
+      }
       if (!closed_)
         if (auto key = key_for_key_press(event.key.keysym.sym, event.key.keysym.mod))
           keys_.push(std::move(*key));

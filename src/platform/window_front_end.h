@@ -17,6 +17,8 @@
 // answered). Leaves it initialised for the window.
 bool init_window_video();
 
+// Ctrl-C, which stops the run as it does in the terminal.
+bool is_stop_key(SDL_Keycode key, Uint16 modifiers);
 // The program's key for a key press that gives no text: Enter, Backspace, Esc, Tab and the
 // extended keys (the keypad's when Num Lock is off); none for other keys.
 std::optional<std::string> key_for_key_press(SDL_Keycode key, Uint16 modifiers);

@@ -1,6 +1,7 @@
 #include "runcontrol/item_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,9 +59,17 @@ FileError past_end(const std::string& path) {
   return FileError{"Input past end of file", path};
 }
 
+// A FIFO or a device (/dev/zero) is refused: opening a FIFO would wait for a writer where
+// no stop can reach the program, and a device may never end. Opened without waiting, then
+// checked.
 std::string read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw file_error(errno, path);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    throw FileError{"Not a regular file", path};
+  }
   std::string contents;
   char buffer[65536];
   for (;;) {

@@ -14,8 +14,8 @@ enum class ItemEnd { comma, line_end, file_end, other };
 class ItemReader {
  public:
   explicit ItemReader(std::string contents);
-  // Reads the whole file; throws FileError with the platform's message when it cannot.
-  // The errors of reading it then name the file.
+  // Reads the whole file; throws FileError with the platform's message when it cannot, and
+  // "Not a regular file" for a FIFO or a device. The errors of reading it then name the file.
   static ItemReader open(const std::string& path);
 
   bool at_end() const;

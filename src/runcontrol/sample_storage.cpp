@@ -1,5 +1,6 @@
 #include "runcontrol/sample_storage.h"
 
+#include <iostream>
 #include <string>
 
 #include "core/context.h"
@@ -10,6 +11,7 @@
 #include "display/status_panel.h"
 #include "runcontrol/collection_name.h"
 #include "runcontrol/keyboard_helpers.h"
+#include "runcontrol/rescue_file.h"
 
 namespace {
 // The error message is cut so that the question leaves room for a file name.
@@ -24,6 +26,15 @@ std::string record_date(const std::string& system_date) {
 std::string fitted(std::string text) {
   if (text.size() > static_cast<std::size_t>(Screen::kColumns)) text.resize(Screen::kColumns);
   return text;
+}
+
+// The run is being stopped at the question: the Sample goes to a rescue file first.
+void rescue_sample(const std::string& name, const std::string& record) {
+  const std::string rescue = write_rescue_file(record);
+  if (rescue.empty())
+    std::cerr << "vsm: the Sample " << name << " could not be saved in any rescue file\n";
+  else
+    std::cerr << "vsm: the Sample " << name << " was saved in the rescue file " << rescue << '\n';
 }
 
 // Asks for the file to try next after a failed write; Enter keeps the same one.
@@ -41,7 +52,8 @@ std::string ask_other_file(Context& ctx, const std::string& message, const std::
 
 // The Sample is written whole to the Collection file. A file that cannot be written is
 // left as it was, and the operator names another one (or retries the same) until the
-// record is stored: a measured Sample is never dropped.
+// record is stored; a stop at that question writes it to a rescue file first: a measured
+// Sample is never dropped.
 void save_sample(Context& ctx) {
   RunState& state = ctx.state;
   const std::string record = sample_record(state, record_date(ctx.clock.date_text()));
@@ -55,7 +67,12 @@ void save_sample(Context& ctx) {
       state.sample_journal.collection_first_line = record.substr(0, record.find("\r\n"));
       break;
     } catch (const FileError& error) {
-      file = ask_other_file(ctx, error.message, file);
+      try {
+        file = ask_other_file(ctx, error.message, file);
+      } catch (const ProgramExit&) {
+        rescue_sample(state.sample_name, record);
+        throw;
+      }
     }
   }
   if (file != state.collection_file_name) {

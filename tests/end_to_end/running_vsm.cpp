@@ -51,6 +51,7 @@ RunningVsm::RunningVsm(const VsmFolder& folder, const std::vector<std::string>& 
   if (pid_ == 0) {
     // A run that waits without end must not outlive a test that is killed.
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
+    setpgid(0, 0);
     if (chdir(folder.path().c_str()) != 0) _exit(126);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
@@ -62,6 +63,8 @@ RunningVsm::RunningVsm(const VsmFolder& folder, const std::vector<std::string>& 
     execve(VSM_BINARY_PATH, argv.data(), envp.data());
     _exit(127);
   }
+  // Also here, so that the group exists before the first signal to it, whichever runs first.
+  if (pid_ > 0) setpgid(pid_, pid_);
 }
 
 RunningVsm::~RunningVsm() {
@@ -103,13 +106,24 @@ void RunningVsm::send(int signal) const {
   if (pid_ > 0 && !outcome_) kill(pid_, signal);
 }
 
+void RunningVsm::send_to_group(int signal) const {
+  if (pid_ > 0 && !outcome_) kill(-pid_, signal);
+}
+
 VsmFolder::Outcome RunningVsm::finish() {
   reap(true);
   return outcome_.value_or(VsmFolder::Outcome{});
 }
 
+pid_t RunningVsm::controller_pid() const {
+  std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                         "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
+}
+
 long RunningVsm::peak_rss_kib() const {
-  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::ifstream status("/proc/" + std::to_string(controller_pid()) + "/status");
   std::string key;
   while (status >> key) {
     if (key == "VmHWM:") {
@@ -125,7 +139,8 @@ long RunningVsm::peak_rss_kib() const {
 std::vector<std::string> RunningVsm::open_files() const {
   std::vector<std::string> files;
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error)) {
+  for (const auto& entry :
+       fs::directory_iterator("/proc/" + std::to_string(controller_pid()) + "/fd", error)) {
     std::error_code gone;  // a descriptor may close while it is listed
     const fs::path target = fs::read_symlink(entry.path(), gone);
     if (!gone) files.push_back(target.string());

@@ -107,22 +107,25 @@ TEST(Soak, ManySamplesKeepOneRecordEachFlatMemoryAndNoOpenFiles) {
                  {std::string("ASAN_OPTIONS=") + (asan_options ? asan_options : "") +
                   ":quarantine_size_mb=0"});
 
-  // Watched while it runs: the peak resident memory (VmHWM) once kEarlySamples are stored
-  // and at the last look, bar the run's last few ms; the open files, fewest while it
-  // calibrates (its standard streams and what it inherited), at most one more at any
-  // moment (a file being read or written), and as few again in the last tenth of the run.
+  // Watched while it runs: the controller's peak resident memory (VmHWM) once kEarlySamples
+  // are stored and at the last look before the last Sample is stored; the open files, fewest while
+  // it calibrates (its standard streams and what it inherited), at most one more at any moment (a
+  // file being read or written), and as few again in the last tenth of the run.
   long peak_early_kib = 0, peak_last_kib = 0;
   std::size_t fewest_files_early = SIZE_MAX, most_files = 0, fewest_files_late = SIZE_MAX;
   std::vector<std::string> most_files_list;
   run.wait_until(
       [&] {
         std::error_code error;
-        if (fs::read_symlink("/proc/" + std::to_string(run.pid()) + "/exe", error) !=
-            fs::path(VSM_BINARY_PATH))
-          return false;  // not yet the program
+        const pid_t controller = run.controller_pid();
+        if (controller < 0 || fs::read_symlink("/proc/" + std::to_string(controller) + "/exe",
+                                               error) != fs::path(VSM_BINARY_PATH))
+          return false;  // not yet the program's controller
         const std::size_t records = record_count(folder / kCollection);
         const long peak_kib = run.peak_rss_kib();
-        if (peak_kib > 0) peak_last_kib = peak_kib;
+        // Up to the last Sample: the controller's exit (the leak checker of a sanitized
+        // build) is no part of the run's memory.
+        if (peak_kib > 0 && records < static_cast<std::size_t>(samples)) peak_last_kib = peak_kib;
         if (records >= static_cast<std::size_t>(kEarlySamples) && peak_early_kib == 0)
           peak_early_kib = peak_kib;
         const std::vector<std::string> files = run.open_files();

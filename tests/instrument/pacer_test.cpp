@@ -81,9 +81,9 @@ TEST(Pacer, DivisorIsTheNearestIntegerOfTheClockConstantOverTheFrequency) {
   } cases[] = {{60, 0xB0, 0x4D},   {40, 0x88, 0x74},   {800, 0xD4, 0x05},
                {2560, 0xD2, 0x01}, {1920, 0x6E, 0x02}, {4224, 0x1A, 0x01}};
   for (const auto& c : cases) {
-    RecordingPorts ports;
-    start_pacer(ports, c.frequency_hz);
-    EXPECT_EQ(ports.writes_to(0x42), (std::vector<std::uint8_t>{c.low, c.high}))
+    TestContext t;
+    start_pacer(t.ctx, c.frequency_hz);
+    EXPECT_EQ(t.ports.writes_to(0x42), (std::vector<std::uint8_t>{c.low, c.high}))
         << c.frequency_hz << " Hz";
   }
 }
@@ -92,11 +92,11 @@ TEST(Pacer, DivisorIsTheNearestIntegerOfTheClockConstantOverTheFrequency) {
 TEST(Pacer, ReadModifyWritesOfTheSystemControlPortKeepBitsTwoToSeven) {
   for (const int read : {0x00, 0x02, 0x5E, 0xDC, 0xFF}) {
     const auto before = static_cast<std::uint8_t>(read);
-    RecordingPorts ports;
-    ports.queue_reads(0x61, {before, before});
-    start_pacer(ports, 60);
-    stop_pacer(ports);
-    EXPECT_EQ(ports.writes_to(0x61),
+    TestContext t;
+    t.ports.queue_reads(0x61, {before, before});
+    start_pacer(t.ctx, 60);
+    stop_pacer(t.ctx);
+    EXPECT_EQ(t.ports.writes_to(0x61),
               (std::vector<std::uint8_t>{static_cast<std::uint8_t>(before | 0x01),
                                          static_cast<std::uint8_t>(before & 0xFC)}))
         << "read " << int{before};
@@ -104,30 +104,30 @@ TEST(Pacer, ReadModifyWritesOfTheSystemControlPortKeepBitsTwoToSeven) {
 }
 
 TEST(Pacer, StopClosesTheGateBeforeUnmasking) {
-  RecordingPorts ports;
-  start_pacer(ports, 800);
-  EXPECT_TRUE(ports.interrupts_masked);
-  stop_pacer(ports);
-  EXPECT_EQ(Steps(protocol_steps(ports.accesses)).back(), "sti");
-  EXPECT_FALSE(ports.interrupts_masked);
+  TestContext t;
+  start_pacer(t.ctx, 800);
+  EXPECT_TRUE(t.ports.interrupts_masked);
+  stop_pacer(t.ctx);
+  EXPECT_EQ(Steps(protocol_steps(t.ports.accesses)).back(), "sti");
+  EXPECT_FALSE(t.ports.interrupts_masked);
 }
 
 // A wait entered while the output is low must see it rise and fall again: it never ends on
 // the low level it started in.
 TEST(Pacer, WaitEnteredWithTheOutputLowWaitsForARiseThenAFall) {
-  RecordingPorts ports;
-  ports.queue_reads(0x61, {0x00, 0x01, 0x21, 0xFF, 0xDF, 0xAA});
-  wait_pacer_period(ports);
-  EXPECT_EQ(ports.count(PortAccess::in, 0x61), 5);
-  EXPECT_EQ(ports.read_port(0x61), 0xAA);
+  TestContext t;
+  t.ports.queue_reads(0x61, {0x00, 0x01, 0x21, 0xFF, 0xDF, 0xAA});
+  wait_pacer_period(t.ctx);
+  EXPECT_EQ(t.ports.count(PortAccess::in, 0x61), 5);
+  EXPECT_EQ(t.ports.read_port(0x61), 0xAA);
 }
 
 TEST(Pacer, WaitEnteredWithTheOutputHighEndsAtTheNextFall) {
-  RecordingPorts ports;
-  ports.queue_reads(0x61, {0x20, 0x20, 0x00, 0xAA});
-  wait_pacer_period(ports);
-  EXPECT_EQ(ports.count(PortAccess::in, 0x61), 3);
-  EXPECT_EQ(ports.read_port(0x61), 0xAA);
+  TestContext t;
+  t.ports.queue_reads(0x61, {0x20, 0x20, 0x00, 0xAA});
+  wait_pacer_period(t.ctx);
+  EXPECT_EQ(t.ports.count(PortAccess::in, 0x61), 3);
+  EXPECT_EQ(t.ports.read_port(0x61), 0xAA);
 }
 
 }  // namespace

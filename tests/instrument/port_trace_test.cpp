@@ -59,6 +59,59 @@ TEST(TracingPorts, CollapsesRunsOfIdenticalTimerReads) {
   EXPECT_EQ(f.inner.count(PortAccess::in, 0x61), 8);
 }
 
+// Counts the flushes of the stream it holds.
+class FlushCountingBuffer : public std::stringbuf {
+ public:
+  int flushes = 0;
+
+ protected:
+  int sync() override {
+    ++flushes;
+    return 0;
+  }
+};
+
+// Holding sequences, nothing reaches the file between two pacer waits: the sequence is
+// written, and flushed, once interrupts are unmasked at its end.
+TEST(TracingPorts, KeepsAHeldSequenceInMemoryUntilItEnds) {
+  RecordingPorts inner;
+  FlushCountingBuffer buffer;
+  std::ostream out(&buffer);
+  TracingPorts ports(
+      inner, out, [] { return 2.0; }, true);
+  ports.write_port(0x303, 0x92);
+  EXPECT_EQ(buffer.str(), "2.000000 out 303 92\n");
+  EXPECT_EQ(buffer.flushes, 1);
+
+  ports.mask_interrupts();
+  ports.write_port(0x43, 0xB6);
+  ports.read_port(0x61);
+  ports.read_port(0x300);
+  EXPECT_EQ(buffer.str(), "2.000000 out 303 92\n");
+  EXPECT_EQ(buffer.flushes, 1);
+
+  ports.unmask_interrupts();
+  EXPECT_EQ(buffer.str(),
+            "2.000000 out 303 92\n2.000000 cli 0 0\n2.000000 out 43 b6\n2.000000 in 61 20\n"
+            "2.000000 in 300 0\n2.000000 sti 0 0\n");
+  EXPECT_EQ(buffer.flushes, 2);
+}
+
+// Not holding them, the lines go to the stream as they come, and the stream's own buffer
+// decides when the file is written.
+TEST(TracingPorts, StreamsASequenceNotHeld) {
+  RecordingPorts inner;
+  FlushCountingBuffer buffer;
+  std::ostream out(&buffer);
+  TracingPorts ports(inner, out, [] { return 2.0; });
+  ports.mask_interrupts();
+  ports.write_port(0x43, 0xB6);
+  EXPECT_EQ(buffer.str(), "2.000000 cli 0 0\n2.000000 out 43 b6\n");
+  ports.unmask_interrupts();
+  EXPECT_EQ(buffer.str(), "2.000000 cli 0 0\n2.000000 out 43 b6\n2.000000 sti 0 0\n");
+  EXPECT_EQ(buffer.flushes, 0);
+}
+
 TEST(TracingPorts, RunsOfOtherPortsAreNotCollapsed) {
   TraceFixture f;
   f.ports.read_port(0x301);

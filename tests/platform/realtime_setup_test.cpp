@@ -1,5 +1,5 @@
-// The end-of-run report of the pacer's timing in realtime simulation: quiet figures when
-// every period was kept, a warning that says what was lost otherwise.
+// The end-of-run report of the pacer's timing: quiet figures when every period was kept, a
+// warning that says what was lost otherwise, and the count of repeated sequences.
 #include "platform/realtime_setup.h"
 
 #include <gtest/gtest.h>
@@ -9,28 +9,35 @@
 namespace {
 
 TEST(PacerTimingReport, FiguresAndTheAllClearOrAWarning) {
-  auto recorder = std::make_unique<EdgeLatenessRecorder>();
-  EXPECT_TRUE(pacer_timing_report(*recorder).empty());  // no sequence ran
+  auto watch = std::make_unique<PacerWatch>();
+  EXPECT_TRUE(pacer_timing_report(*watch).empty());  // no sequence ran
 
-  for (std::int64_t period = 0; period < 1000; ++period) recorder->fall_seen(period, 150);
-  recorder->fall_seen(1000, 125'000);
-  const std::vector<std::string> clean = pacer_timing_report(*recorder);
+  constexpr std::int64_t period = 1'250'000;
+  watch->sequence_started(0, period);
+  std::int64_t fall = period / 2;
+  for (int i = 0; i < 1000; ++i, fall += period) watch->wait_returned(fall + 150);
+  watch->wait_returned(fall + 125'000);
+  const std::vector<std::string> clean = pacer_timing_report(*watch);
   ASSERT_EQ(clean.size(), 2u);
   EXPECT_EQ(clean[0],
-            "pacer edges seen in realtime: 1001, late by median 0.2 us (0.0 %), 99.9 % within "
+            "pacer edges seen: 1001, late by median 0.2 us (0.0 %), 99.9 % within "
             "0.2 us (0.0 %), at most 125.0 us (10.0 %) of the 1.25 ms acquisition period");
-  EXPECT_EQ(clean[1], "no pacer period missed, no stall over 5 ms with interrupts masked");
+  EXPECT_EQ(clean[1], "no pacer period lost");
 
-  recorder->fall_seen(1003, 0);  // two periods passed without a wait
-  recorder->sequence_started();
-  recorder->masked_read(0, 0, 0);
-  recorder->masked_read(52'000'000, 52'000'000, 52'000'000);
-  const std::vector<std::string> lost = pacer_timing_report(*recorder);
+  watch->wait_returned(fall + 3 * period);  // two periods passed without a wait
+  const std::vector<std::string> lost = pacer_timing_report(*watch);
   ASSERT_EQ(lost.size(), 2u);
   EXPECT_EQ(lost[1],
-            "warning: 2 pacer period(s) missed, 1 stall(s) over 5 ms with interrupts masked "
-            "(longest 52.0 ms): the processor was taken from the program (real-time throttling "
-            "or other load), and the readings then were not paced as on the instrument");
+            "warning: 2 pacer period(s) lost: the processor was taken from the program "
+            "(real-time throttling, other load, a stopped process); each converter sequence "
+            "that lost one was repeated");
+}
+
+TEST(PacerTimingReport, RepeatedSequencesAreCountedAlsoWhenNone) {
+  EXPECT_EQ(repeated_sequences_text(0),
+            "0 converter sequence(s) repeated after lost pacer periods");
+  EXPECT_EQ(repeated_sequences_text(3),
+            "3 converter sequence(s) repeated after lost pacer periods");
 }
 
 }  // namespace

@@ -88,6 +88,27 @@ TEST_F(StopTest, ZeroingTheDacsIsNotCutShortByTheStop) {
   EXPECT_FALSE(t.ports.interrupts_masked);
 }
 
+// A clock on which every pacer wait comes a second late: every DAC load loses periods.
+class LosingClock : public ManualClock {
+ public:
+  std::int64_t monotonic_ns() override { return now_ns += 1'000'000'000; }
+  std::int64_t now_ns = 0;
+};
+
+// At the end of a run the loads that keep losing periods ask for a key that never comes
+// (the keys have run out): the fine DAC's load must not keep the main DAC from its 0.
+TEST_F(StopTest, ZeroingLoadsBothDacsEvenWhenNoKeyAnswersTheLostPeriods) {
+  TestContext t;
+  LosingClock clock;
+  Context ctx{t.state, t.ports, t.test_screen.screen, t.keyboard, clock};
+  zero_field_dacs(ctx);
+  const auto loads = dac_loads(t.ports);
+  ASSERT_EQ(loads.size(), 8u);  // each load tried four times
+  EXPECT_EQ(loads.front(), std::make_pair(kFineLoad, 0u));
+  EXPECT_EQ(loads.back(), std::make_pair(kMainLoad, 0u));
+  EXPECT_FALSE(t.ports.interrupts_masked);
+}
+
 TEST_F(StopTest, EveryEndButFZeroesBothDacs) {
   using Loads = std::vector<std::pair<std::uint8_t, unsigned>>;
   struct Case {

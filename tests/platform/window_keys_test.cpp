@@ -26,6 +26,14 @@ TEST(WindowKeys, KeyPressesGiveTheProgramsKeys) {
   EXPECT_EQ(key_for_key_press(SDLK_KP_8, KMOD_NUM), std::nullopt);
 }
 
+TEST(WindowKeys, CtrlCAloneIsTheStopKey) {
+  EXPECT_TRUE(is_stop_key(SDLK_c, KMOD_LCTRL));
+  EXPECT_TRUE(is_stop_key(SDLK_c, KMOD_RCTRL | KMOD_CAPS));
+  EXPECT_FALSE(is_stop_key(SDLK_c, KMOD_NONE));
+  EXPECT_FALSE(is_stop_key(SDLK_c, KMOD_SHIFT));
+  EXPECT_FALSE(is_stop_key(SDLK_d, KMOD_LCTRL));
+}
+
 TEST(WindowKeys, TypedTextBecomesCodePage437Keys) {
   EXPECT_EQ(keys_for_text("aZ 1"), (std::vector<std::string>{"a", "Z", " ", "1"}));
   EXPECT_EQ(keys_for_text("\xc3\xa7\xc2\xb1"), (std::vector<std::string>{"\x87", "\xf1"}));  // ç ±

@@ -1,6 +1,7 @@
 #include "runcontrol/item_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <string>
@@ -121,4 +122,20 @@ TEST(ItemReader, AnyBytesAreReadToTheEnd) {
     EXPECT_GE(reader.line_number(), 1);
   }
 }
+// A FIFO would block open() until a writer comes and a device may never end: both are
+// refused at once, naming the file.
+TEST(ItemReader, OnlyRegularFilesAreRead) {
+  ScratchDirectory dir;
+  ASSERT_EQ(mkfifo("PIPE.VSM", 0600), 0);
+  for (const std::string path : {"PIPE.VSM", "/dev/zero"}) {
+    try {
+      ItemReader::open(path);
+      ADD_FAILURE() << path << " was read";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.message, "Not a regular file");
+      EXPECT_EQ(e.path, path);
+    }
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/program_exit.h"
@@ -53,6 +55,34 @@ TEST_F(SaveSampleTest, AFailedWriteAsksForAnotherFileAndStoresTheSampleThere) {
   EXPECT_EQ(t.state.collection_file_name, "SEGUNDO.VSM");
   EXPECT_EQ(t.ctx.screen.row_text(3).substr(0, 27), "Colecao: SEGUNDO.VSM       ");
   EXPECT_EQ(prompt(t), "Gravando amostra: FE3O4 no arquivo: SEGUNDO.VSM");
+}
+
+// Keys run out (or a stop comes) at "Outro arquivo": the Sample goes to a rescue file of a
+// new name first; an older rescue file is left as it was.
+TEST_F(SaveSampleTest, AStopAtTheQuestionSavesTheSampleInANewRescueFile) {
+  t.state.collection_file_name = "MISSING/X.VSM";
+  ScratchDirectory::write("VSMRESC1.VSM", "older");
+  EXPECT_THROW(save_sample(t.ctx), ProgramExit);
+  EXPECT_EQ(ScratchDirectory::read("VSMRESC1.VSM"), "older");
+  EXPECT_EQ(ScratchDirectory::read("VSMRESC2.VSM"), sample_record(t.state, "05/03/1996"));
+}
+
+// Where the working folder takes no file (here it was removed), the home folder does.
+TEST_F(SaveSampleTest, TheRescueFileGoesHomeWhenTheWorkingFolderFails) {
+  const std::filesystem::path home = dir.path() / "home";
+  std::filesystem::create_directory(home);
+  std::filesystem::create_directory("gone");
+  const char* old_home = std::getenv("HOME");
+  const std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", home.c_str(), 1);
+  std::filesystem::current_path("gone");
+  std::filesystem::remove(dir.path() / "gone");
+  t.state.collection_file_name = "X.VSM";
+  EXPECT_THROW(save_sample(t.ctx), ProgramExit);
+  std::filesystem::current_path(dir.path());
+  setenv("HOME", saved_home.c_str(), 1);
+  EXPECT_EQ(ScratchDirectory::read((home / "VSMRESC1.VSM").string()),
+            sample_record(t.state, "05/03/1996"));
 }
 
 TEST_F(SaveSampleTest, ADirectoryAsTheFileIsRefusedAndNothingIsLost) {

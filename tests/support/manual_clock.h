@@ -1,5 +1,7 @@
 #pragma once
 // A Clock whose time moves only by the program's pauses; it counts bells and pauses.
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@ class ManualClock : public Clock {
     pauses.push_back(seconds);
     now_s += seconds;
   }
+  // Stands still inside a sequence: every pacer wait is on time.
+  std::int64_t monotonic_ns() override { return std::llround(now_s * 1e9); }
 
   double now_s = 36000;
   std::string date = "03-05-1996";

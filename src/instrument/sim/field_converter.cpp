@@ -3,12 +3,17 @@
 #include <cmath>
 
 #include "instrument/port_map.h"
+#include "instrument/sim/timer_channel.h"
 
 using namespace io_port;
 
 namespace {
 constexpr double full_scale_counts = 32767;
 constexpr double seconds_per_ns = 1e-9;
+// The window the converter's scale was set for: eleven and a half periods of the 60 Hz
+// pacer (divisor 19888), the window of a field reading.
+constexpr double nominal_window_ns =
+    11.5 * 19888 * 1e9 / static_cast<double>(TimerChannel2::input_clock_hz);
 }  // namespace
 
 FieldConverter::FieldConverter(const FieldConverterConfig& config, NoiseSource& noise)
@@ -24,7 +29,6 @@ void FieldConverter::set_control(std::int64_t now_ns, std::uint8_t value, const 
     overflow_ = false;
   } else if (value == kFieldOpenWindow && previous == kFieldIdle) {
     window_open_ = true;
-    window_start_ns_ = now_ns;
     integrated_until_ns_ = now_ns;
     field_integral_mt_ns_ = 0;
   } else if (value == kFieldSelectStatus && window_open_) {
@@ -44,10 +48,10 @@ void FieldConverter::integrate_until(std::int64_t now_ns, const Magnet& magnet) 
 void FieldConverter::close_window(std::int64_t now_ns, const Magnet& magnet) {
   integrate_until(now_ns, magnet);
   window_open_ = false;
-  const auto window_ns = static_cast<double>(now_ns - window_start_ns_);
-  const double mean_mt = window_ns > 0 ? field_integral_mt_ns_ / window_ns : 0;
-  const double counts = std::nearbyint(mean_mt / config_.mt_per_count + drift_counts(now_ns) +
-                                       config_.noise_counts_rms * noise_.normal());
+  // The count grows with the field for as long as the window is open, whatever its length.
+  const double counts =
+      std::nearbyint(field_integral_mt_ns_ / nominal_window_ns / config_.mt_per_count +
+                     drift_counts(now_ns) + config_.noise_counts_rms * noise_.normal());
   // In an overflow spell the converter reads as beyond full scale, whatever the field.
   const bool spell = overflow_spell(now_ns);
   overflow_ = spell || std::abs(counts) > full_scale_counts;

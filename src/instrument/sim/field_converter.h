@@ -1,9 +1,11 @@
 #pragma once
 // The integrating field converter behind ports 0x304 (control) and 0x300 (data): while its
-// gate window is open it averages the probe's field; the reading, with the converter's
-// noise, is a 16-bit sign-magnitude count whose sign bit is inverted (bit 15 set =
-// positive), held at 32767 with the overflow flag beyond full scale. Faults the bench may
-// add: a spell in which every reading is flagged as beyond full scale, and an offset of the
+// gate window is open it counts at a rate proportional to the probe's field, scaled so
+// that the nominal window (11.5 periods of the 60 Hz pacer) gives field / mt_per_count; a
+// window stretched by lost pacer periods reads high, as the real one does. The reading,
+// with the converter's noise, is a 16-bit sign-magnitude count whose sign bit is inverted
+// (bit 15 set = positive), held at 32767 with the overflow flag beyond full scale. Faults the bench
+// may add: a spell in which every reading is flagged as beyond full scale, and an offset of the
 // probe that drifts at a steady rate. Left out: the probe's temperature drift as such, and a
 // count that would change while it is being read.
 #include <cstdint>
@@ -20,7 +22,7 @@ class FieldConverter {
   //   2  window closed, count cleared      3 after 2  window open
   //   9  window closed, status on 0x300    1  high byte on 0x300    3 after 1  low byte
   void set_control(std::int64_t now_ns, std::uint8_t value, const Magnet& magnet);
-  // Takes the field into the window's average up to now; called before the magnet's drive
+  // Takes the field into the window's count up to now; called before the magnet's drive
   // changes, so each stretch of the window is integrated under its own drive.
   void integrate_until(std::int64_t now_ns, const Magnet& magnet);
   // The byte on port 0x300.
@@ -45,7 +47,6 @@ class FieldConverter {
   std::uint8_t control_ = 0xFF;
   std::uint8_t selected_ = 0xFF;  // what 0x300 shows: 9, 1 or 3 (low byte)
   bool window_open_ = false;
-  std::int64_t window_start_ns_ = 0;
   std::int64_t integrated_until_ns_ = 0;
   double field_integral_mt_ns_ = 0;
   bool reading_held_ = false;

@@ -20,9 +20,9 @@ double saturation_remanence(PreisachModel poles) {
 }
 }  // namespace
 
-Magnet::Magnet(const MagnetConfig& config)
+Magnet::Magnet(const MagnetConfig& config, std::pmr::memory_resource* memory)
     : config_(config),
-      poles_(pole_distribution(config)),
+      poles_(pole_distribution(config), memory),
       pole_field_per_magnetisation_mt_(config.pole_remanence_mt / saturation_remanence(poles_)),
       settling_time_constant_ns_(std::llround(config.settling_time_constant_s * 1e9)),
       settled_after_ns_(settled_after_time_constants * settling_time_constant_ns_),

@@ -5,13 +5,16 @@
 // small Preisach model; the field settles on its new value with a first-order lag. Left
 // out: eddy-current overshoot, the supply's current limit, temperature drift of the yoke.
 #include <cstdint>
+#include <memory_resource>
 
 #include "instrument/sim/bench_config.h"
 #include "instrument/sim/preisach_model.h"
 
 class Magnet {
  public:
-  explicit Magnet(const MagnetConfig& config);
+  // The poles' model takes its tables from memory.
+  explicit Magnet(const MagnetConfig& config,
+                  std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   // New DAC outputs from now_ns: the main DAC's count with the relay's sign, the fine
   // DAC's signed count.

@@ -4,12 +4,15 @@
 // and then picked at random: a pick costs a few ns, where drawing each deviate afresh
 // would cost the ADC a quarter of its time in a fast-mode acquisition.
 #include <cstdint>
+#include <memory_resource>
 #include <random>
 #include <vector>
 
 class NoiseSource {
  public:
-  explicit NoiseSource(std::uint64_t seed);
+  // The table comes from memory (memory shared with another process, for the card).
+  explicit NoiseSource(std::uint64_t seed,
+                       std::pmr::memory_resource* memory = std::pmr::get_default_resource());
   // A standard normal deviate (mean 0, standard deviation 1).
   double normal() {
     if (spare_picks_ == 0) {
@@ -28,7 +31,7 @@ class NoiseSource {
   static constexpr int picks_per_draw = 64 / pick_bits;
 
   std::mt19937_64 random_;
-  std::vector<float> table_;
+  std::pmr::vector<float> table_;
   std::uint64_t picks_ = 0;
   int spare_picks_ = 0;
 };

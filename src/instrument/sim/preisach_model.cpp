@@ -13,6 +13,9 @@
 
 namespace {
 constexpr double cut_at_deviations = 4;
+// Nested loops a history leaves open at once: a field zeroed in a few passes leaves one
+// turn per pass until the next step wipes them out.
+constexpr std::size_t reserved_turns = 64;
 
 double normal_cdf(double x) {
   return 0.5 * std::erfc(-x / std::sqrt(2.0));
@@ -28,9 +31,11 @@ double normal_cdf_integral(double x) {
 }
 }  // namespace
 
-PreisachModel::PreisachModel(const Distribution& d)
+PreisachModel::PreisachModel(const Distribution& d, std::pmr::memory_resource* memory)
     : interaction_spread_mt_(std::max(0.0, d.interaction_spread_mt)),
-      interaction_cut_mt_(cut_at_deviations * interaction_spread_mt_) {
+      interaction_cut_mt_(cut_at_deviations * interaction_spread_mt_),
+      turns_(memory) {
+  turns_.reserve(reserved_turns);
   if (interaction_spread_mt_ > 0) {
     below_cut_ = normal_cdf(-cut_at_deviations);
     cut_normaliser_ = 1 - 2 * below_cut_;

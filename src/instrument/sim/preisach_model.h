@@ -9,6 +9,7 @@
 // memory. Left out: thermal relaxation (viscosity) and the mean-field ("moving") term.
 #include <array>
 #include <cstddef>
+#include <memory_resource>
 #include <vector>
 
 class PreisachModel {
@@ -19,8 +20,10 @@ class PreisachModel {
     double interaction_spread_mt = 0;  // standard deviation; 0 for no interaction
   };
 
-  // Starts AC-demagnetised.
-  explicit PreisachModel(const Distribution& distribution);
+  // Starts AC-demagnetised. The history's turning fields are kept in memory (memory shared
+  // with another process, for the magnet's poles), room for a few dozen taken at once.
+  explicit PreisachModel(const Distribution& distribution,
+                         std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
   // Applies a field: every hysteron whose switching field it reaches switches. Returns the
   // magnetisation as a fraction of saturation, -1 to 1.
@@ -58,10 +61,10 @@ class PreisachModel {
   int cells_ = 0;
   double interaction_spread_mt_ = 0;
   double interaction_cut_mt_ = 0;
-  double below_cut_ = 0;        // the normal's tail beyond the cut
-  double cut_normaliser_ = 1;   // the normal's weight within the cut
-  double integral_at_cut_ = 0;  // of the untruncated antiderivative, at -cut
-  std::vector<Turn> turns_;     // empty while demagnetised
+  double below_cut_ = 0;          // the normal's tail beyond the cut
+  double cut_normaliser_ = 1;     // the normal's weight within the cut
+  double integral_at_cut_ = 0;    // of the untruncated antiderivative, at -cut
+  std::pmr::vector<Turn> turns_;  // empty while demagnetised
   double magnetisation_ = 0;
   double saturating_field_mt_ = 0;
 };

@@ -24,6 +24,9 @@ class SimClock : public Clock {
   void bell() override;
   // Advances simulated time (in realtime mode, waits for it).
   void pause_s(double seconds) override;
+  // Simulated time: in realtime mode it follows the wall clock, so a stall shows; in fast
+  // mode it only moves with the instrument, and no period is ever lost.
+  std::int64_t monotonic_ns() override { return time_.now_ns(); }
 
   int bell_count() const { return bell_count_; }
   // The host's way to ring a real bell; empty for none.

@@ -9,6 +9,7 @@
 // the PortIo ones. An optional recorder watches, from the reads of 0x61, how late the
 // program sees each falling edge of the pacer; it changes nothing that is read.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "instrument/port_io.h"
@@ -19,10 +20,8 @@
 #include "instrument/sim/magnet.h"
 #include "instrument/sim/noise_source.h"
 #include "instrument/sim/pickup_adc.h"
-#include "instrument/sim/ppi8255.h"
-#include "instrument/sim/serial_dacs.h"
 #include "instrument/sim/sim_time.h"
-#include "instrument/sim/timer_channel.h"
+#include "instrument/sim/simulated_card.h"
 #include "instrument/sim/vibrator.h"
 
 class SimulatedInstrument : public PortIo {
@@ -30,15 +29,19 @@ class SimulatedInstrument : public PortIo {
   // The time of one port access on the ISA bus.
   static constexpr std::int64_t port_access_ns = 1000;
 
+  // With a card of its own.
   SimulatedInstrument(SimTime& time, const BenchConfig& bench, std::uint64_t seed);
+  // Over a card built elsewhere (in memory shared with the guardian); the bench, the
+  // vibrator and the pick-up are this instrument's own.
+  SimulatedInstrument(SimTime& time, SimulatedCard& card, const BenchConfig& bench);
 
   std::uint8_t read_port(std::uint16_t port) override;
   void write_port(std::uint16_t port, std::uint8_t value) override;
   void mask_interrupts() override {
-    interrupts_masked_ = true;
+    card_.interrupts_masked = true;
     if (recorder_ != nullptr) recorder_->sequence_started();
   }
-  void unmask_interrupts() override { interrupts_masked_ = false; }
+  void unmask_interrupts() override { card_.interrupts_masked = false; }
 
   // The operator at the bench.
   void mount_calibrator() { bench_.mount_calibrator(); }
@@ -57,15 +60,15 @@ class SimulatedInstrument : public PortIo {
 
   // What the instrument is doing, for tests.
   double field_mt() const;
-  double settled_field_mt() const { return magnet_.settled_field_mt(); }
-  int fine_dac_count() const { return dacs_.fine_count(); }
-  std::uint16_t main_dac_code() const { return dacs_.main_code(); }
-  int main_dac_polarity() const { return dacs_.polarity(); }
+  double settled_field_mt() const { return card_.magnet.settled_field_mt(); }
+  int fine_dac_count() const { return card_.dacs.fine_count(); }
+  std::uint16_t main_dac_code() const { return card_.dacs.main_code(); }
+  int main_dac_polarity() const { return card_.dacs.polarity(); }
   // The true moment on the arm at the present field (this applies the field to it).
   double true_moment_uam2();
   double attenuator() const { return bench_.attenuator(); }
   const std::string& arm_contents() const { return bench_.arm_contents(); }
-  bool interrupts_masked() const { return interrupts_masked_; }
+  bool interrupts_masked() const { return card_.interrupts_masked; }
   double arm_position_codes() const;
   const SimTime& time() const { return time_; }
 
@@ -88,29 +91,14 @@ class SimulatedInstrument : public PortIo {
   void drive_magnet(std::int64_t now_ns);
 
   SimTime& time_;
-  NoiseSource noise_;
-  TimerChannel2 timer_;
-  Ppi8255 ppi1_;
-  Ppi8255 ppi2_;
-  SerialDacs dacs_;
-  Magnet magnet_;
-  FieldConverter field_converter_;
+  std::unique_ptr<SimulatedCard> own_card_;  // null over a card built elsewhere
+  SimulatedCard& card_;
   Vibrator vibrator_;
   PickupAdc pickup_;
   Bench bench_;
 
-  std::uint8_t system_control_latch_ = 0;
-  bool interrupts_masked_ = false;
-  // The last read was of port 0x61, and what it returned.
-  bool last_access_read_0x61_ = false;
-  std::uint8_t last_0x61_value_ = 0;
   EdgeLatenessRecorder* recorder_ = nullptr;
   // The output period in which the program last read the output high: the fall of that
   // period is the one its wait waits for. -1: no high read since the pacer was set.
   std::int64_t waited_period_ = -1;
-  // The PPIs' outputs as the instrument last saw them; inputs float high.
-  std::uint8_t drive_lines_ = 0xFF;
-  std::uint8_t field_control_lines_ = 0xFF;
-  std::uint8_t converter_control_lines_ = 0xFF;
-  std::uint8_t serial_lines_ = 0xFF;
 };

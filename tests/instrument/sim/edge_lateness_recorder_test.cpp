@@ -1,5 +1,5 @@
 // The pacer-edge lateness recorder: missed periods, quantiles and stalls from the calls
-// themselves, then what the simulated instrument tells it while the program's waits run
+// themselves, then what the simulated instrument tells it while pacer waits run
 // (fast simulated time, so every figure is exact).
 #include "instrument/sim/edge_lateness_recorder.h"
 
@@ -9,10 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/run_state.h"
-#include "instrument/drive_tables.h"
 #include "instrument/moment_acquisition.h"
-#include "instrument/pacer.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -125,22 +122,15 @@ TEST(TimerChannelPeriods, NumbersAndFallsOfTheSquareWave) {
   EXPECT_EQ(timer.fall_ns(1) - timer.fall_ns(0), kPeriod800HzNs);
 }
 
-// The program's own acquisition with and without the recorder: the same bytes at the same
+// An acquisition with and without the recorder: the same bytes at the same
 // simulated times, and every one of its 4368 waits seen on time.
 TEST(SimulatedEdgeLateness, RecordingChangesNothingTheProgramReads) {
-  RunState state;
-  fill_drive_tables(state);
-  DriveCodes drive{};
-  for (int i = 1; i <= acquisition::kPhasePoints; ++i)
-    drive[i - 1] = static_cast<std::uint8_t>(state.drive_table[i]);
-
   SimFixture plain(default_bench(), 7);
   SimFixture recorded(default_bench(), 7);
   auto recorder = new_recorder();
   recorded.sim.set_edge_recorder(recorder.get());
-  std::vector<std::uint8_t> plain_raw(acquisition::kBytes), recorded_raw(acquisition::kBytes);
-  acquire_pickup(plain.sim, drive, plain_raw);
-  acquire_pickup(recorded.sim, drive, recorded_raw);
+  const std::vector<int> plain_raw = hand::acquire(plain.sim, acquisition::kCycles);
+  const std::vector<int> recorded_raw = hand::acquire(recorded.sim, acquisition::kCycles);
 
   EXPECT_EQ(recorded_raw, plain_raw);
   EXPECT_EQ(recorded.time.now_ns(), plain.time.now_ns());
@@ -159,14 +149,14 @@ TEST(SimulatedEdgeLateness, SlowWorkMissesPeriodsAndALongStopIsAStall) {
   SimFixture f;
   auto recorder = new_recorder();
   f.sim.set_edge_recorder(recorder.get());
-  start_pacer(f.sim, 800);
-  wait_pacer_period(f.sim);
-  wait_pacer_period(f.sim);
+  hand::start_pacer(f.sim, hand::divisor_800_hz);
+  hand::wait_period(f.sim);
+  hand::wait_period(f.sim);
   // 1.25 periods of work after a fall end in the next period's low half: that period's
   // fall has passed, and the wait returns at the fall after it.
   for (int i = 0; i < 3; ++i) {
     f.time.advance_by_ns(kPeriod800HzNs + kPeriod800HzNs / 4);
-    wait_pacer_period(f.sim);
+    hand::wait_period(f.sim);
   }
   EXPECT_EQ(recorder->missed_periods(), 3);
   EXPECT_EQ(recorder->stalls(), 0);
@@ -184,7 +174,7 @@ TEST(SimulatedEdgeLateness, SlowWorkMissesPeriodsAndALongStopIsAStall) {
   EXPECT_GT(recorder->max_lateness_ns(), 4 * kPeriod800HzNs);
   EXPECT_LT(recorder->max_lateness_ns(), 6'000'000);
   EXPECT_EQ(recorder->falls(), 6);
-  stop_pacer(f.sim);
+  hand::stop_pacer(f.sim);
 
   // The same stop between sequences, with interrupts enabled, is nobody's concern.
   f.sim.read_port(0x61);

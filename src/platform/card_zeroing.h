@@ -1,0 +1,9 @@
+#pragma once
+// Both field DACs to 0 with the card's serial protocol, fine DAC first (a fresh 16-bit
+// shift and load overwrites any half-shifted word), then, once the field has had a second
+// to settle, one field reading: what the guardian does after an unclean end of the
+// controller, and what `vsm --zero-field` does. It allocates nothing.
+struct Context;
+
+// Returns the field read after the loads, in mT.
+float zero_dacs_and_read_field(Context& ctx);

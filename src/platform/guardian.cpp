@@ -1,0 +1,206 @@
+#include "platform/guardian.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+
+#include "platform/card_zeroing.h"
+#include "platform/guardian_trace.h"
+#include "platform/terminal_modes.h"
+
+// The page the controller announces its clean ending on.
+struct Guardian::Link {
+  std::atomic<int> clean_status{-1};
+  static_assert(std::atomic<int>::is_always_lock_free, "shared by two processes");
+};
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// Signals the guardian waits for; every other one is blocked and left pending, except
+// job control (Ctrl-Z stops both processes as one job) and the faults of its own code.
+constexpr int kWaitedSignals[] = {SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kUnblockedSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGSEGV,
+                                     SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP};
+
+bool is_crash(int signal) {
+  for (int s : kCrashSignals)
+    if (s == signal) return true;
+  return false;
+}
+
+// Appends pieces to a fixed buffer, cutting what does not fit.
+class LineWriter {
+ public:
+  LineWriter(char* out, std::size_t room) : p_(out), end_(out + room - 1), start_(out) {}
+  LineWriter& text(const char* s) {
+    while (*s != '\0' && p_ != end_) *p_++ = *s++;
+    return *this;
+  }
+  LineWriter& number(long n) {
+    p_ = std::to_chars(p_, end_, n).ptr;
+    return *this;
+  }
+  LineWriter& signed_field(float mt) {
+    if (mt >= 0 && p_ != end_) *p_++ = '+';
+    const auto done = std::to_chars(p_, end_, mt, std::chars_format::fixed, 2);
+    if (done.ec == std::errc{}) p_ = done.ptr;
+    return *this;
+  }
+  std::size_t length() const { return static_cast<std::size_t>(p_ - start_); }
+
+ private:
+  char* p_;
+  char* end_;
+  char* start_;
+};
+
+void write_all(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace
+
+EndVerdict judge_controller_end(int wait_status, int clean_status) {
+  if (WIFEXITED(wait_status)) {
+    const int status = WEXITSTATUS(wait_status);
+    if (status == clean_status) return {true, status};
+    return {false, kStatusControllerCrashed};
+  }
+  if (WIFSIGNALED(wait_status) && is_crash(WTERMSIG(wait_status)))
+    return {false, kStatusControllerCrashed};
+  return {false, kStatusStoppedFromOutside};
+}
+
+std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status, float field_mt) {
+  LineWriter line(out, room);
+  line.text("vsm: the controller ");
+  if (WIFSIGNALED(wait_status)) {
+    const int signal = WTERMSIG(wait_status);
+    const char* name = sigdescr_np(signal);
+    line.text("was ended by signal ").number(signal).text(" (").text(name ? name : "?").text(")");
+  } else {
+    line.text("ended with status ")
+        .number(WEXITSTATUS(wait_status))
+        .text(" before setting the field DACs to 0");
+  }
+  line.text("; both field DACs were set to 0, the field reads ").signed_field(field_mt).text(" mT");
+  const std::size_t length = line.length();
+  out[length] = '\n';
+  return length + 1;
+}
+
+Guardian::Guardian(PortIo& card, GuardianTrace* trace, Clock& clock, Screen& screen)
+    : no_keys_({}, nullptr),
+      trace_(trace),
+      ctx_{state_, trace != nullptr ? static_cast<PortIo&>(*trace) : card, screen, no_keys_,
+           clock} {
+  void* page =
+      mmap(nullptr, sizeof(Link), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED)
+    throw std::system_error(errno, std::generic_category(), "shared memory for the guardian");
+  link_ = new (page) Link;
+  have_terminal_ = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &saved_terminal_) == 0;
+}
+
+Guardian::~Guardian() {
+  munmap(link_, sizeof(Link));
+}
+
+int Guardian::supervise(const std::function<ControllerEnd()>& controller) {
+  sigset_t blocked, previous;
+  sigfillset(&blocked);
+  for (int s : kUnblockedSignals) sigdelset(&blocked, s);
+  // A SIGCHLD ignored by whoever started vsm would reap the controller unseen.
+  signal(SIGCHLD, SIG_DFL);
+  // Nothing buffered before the fork may be written twice.
+  std::cout.flush();
+  std::fflush(nullptr);
+  pthread_sigmask(SIG_SETMASK, &blocked, &previous);
+  const pid_t guardian = getpid();
+  const pid_t child = fork();
+  if (child < 0) {
+    const int error_number = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::cerr << "vsm: cannot start the controller: " << std::strerror(error_number) << '\n';
+    return 1;
+  }
+  if (child == 0) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Should the guardian go, the controller stops in order by itself.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != guardian) raise(SIGTERM);
+    run_controller(controller);
+  }
+
+  sigset_t waited;
+  sigemptyset(&waited);
+  for (int s : kWaitedSignals) sigaddset(&waited, s);
+  int wait_status = 0;
+  for (;;) {
+    siginfo_t info{};
+    const int signal = sigwaitinfo(&waited, &info);
+    if (signal == SIGCHLD) {
+      if (waitpid(child, &wait_status, WNOHANG) == child) break;
+    } else if (signal == SIGTERM || signal == SIGHUP) {
+      kill(child, signal);
+    } else if ((signal == SIGINT || signal == SIGQUIT) && info.si_code <= 0) {
+      // Sent by a process (kill, sigqueue); the terminal's own reach the controller.
+      kill(child, signal);
+    }
+  }
+  const EndVerdict verdict = judge_controller_end(wait_status, link_->clean_status.load());
+  const int status =
+      verdict.clean ? verdict.status : after_unclean_end(wait_status, verdict.status);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return status;
+}
+
+void Guardian::run_controller(const std::function<ControllerEnd()>& controller) {
+  const ControllerEnd end = controller();
+  if (end.dacs_at_zero) link_->clean_status.store(end.status);
+  // Not back through the guardian's frames: what they hold belongs to the guardian.
+  std::exit(end.status);
+}
+
+int Guardian::after_unclean_end(int wait_status, int status) {
+  const float field_mt = zero_dacs_and_read_field(ctx_);
+  if (trace_ != nullptr) trace_->finish();
+  restore_terminal();
+  char line[256];
+  write_all(STDERR_FILENO, line, describe_unclean_end(line, sizeof line, wait_status, field_mt));
+  return status;
+}
+
+// The controller's terminal front-end left the terminal raw on the alternate screen.
+void Guardian::restore_terminal() {
+  termios now{};
+  if (!have_terminal_ || tcgetattr(STDIN_FILENO, &now) != 0 || same_settings(now, saved_terminal_))
+    return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal_);
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  write_all(STDOUT_FILENO, kLeaveAlternateScreen, std::strlen(kLeaveAlternateScreen));
+}

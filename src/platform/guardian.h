@@ -1,0 +1,78 @@
+#pragma once
+// The guardian: `vsm` as a small supervising process. It sets up what both processes need
+// (its own way to the card, the terminal's saved settings) and forks the controller, which
+// does all the work. When the controller ends in any way other than its own clean ending
+// (its exit status with both DACs at 0, told through a page of shared memory), the guardian
+// loads 0 into the fine and then the main DAC, reads the field once, restores the terminal,
+// says on stderr what ended the controller and exits with status 3 (stopped from outside)
+// or 4 (crashed). It touches the card only once the controller has been reaped, so a
+// controller killed in the middle of an access cannot leave it waiting on anything. It
+// does nothing else: no keyboard, no allocation after the fork; it forwards SIGTERM and
+// SIGHUP (and SIGINT and SIGQUIT sent by another process) to the controller, which stops
+// in order; Ctrl-C and Ctrl-\ typed in the terminal reach the controller directly.
+#include <termios.h>
+
+#include <cstddef>
+#include <functional>
+
+#include "core/context.h"
+#include "core/run_state.h"
+#include "platform/host_keyboard.h"
+
+class Clock;
+class GuardianTrace;
+class PortIo;
+class Screen;
+
+inline constexpr int kStatusStoppedFromOutside = 3;
+inline constexpr int kStatusControllerCrashed = 4;
+
+// How the controller's run ended: its exit status, and whether it left both field DACs at
+// 0 (its clean ending).
+struct ControllerEnd {
+  int status = 0;
+  bool dacs_at_zero = true;
+};
+
+// What the guardian makes of an end reported by waitpid: clean when the controller exited
+// with the status it announced (clean_status, -1 for none); otherwise the status to exit
+// with, 4 for a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not
+// announce) and 3 for any other signal.
+struct EndVerdict {
+  bool clean = false;
+  int status = 0;
+};
+EndVerdict judge_controller_end(int wait_status, int clean_status);
+
+// The guardian's line on stderr after an unclean end, written into out (room bytes at
+// least 256) without allocating; returns its length.
+std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status, float field_mt);
+
+class Guardian {
+ public:
+  // card: the guardian's way to the card (the real ports, or a SimulatedInstrument over the
+  // shared card); trace, when not null, wraps card and appends to the trace file. clock and
+  // screen complete the Context the zeroing runs in. All of it is made before the fork.
+  Guardian(PortIo& card, GuardianTrace* trace, Clock& clock, Screen& screen);
+  ~Guardian();
+  Guardian(const Guardian&) = delete;
+  Guardian& operator=(const Guardian&) = delete;
+
+  // Forks the controller, which runs controller() with the signal mask the program started
+  // with and exits with its status; waits for it and returns the status vsm ends with.
+  int supervise(const std::function<ControllerEnd()>& controller);
+
+ private:
+  struct Link;
+  [[noreturn]] void run_controller(const std::function<ControllerEnd()>& controller);
+  int after_unclean_end(int wait_status, int status);
+  void restore_terminal();
+
+  RunState state_;
+  HostKeyboard no_keys_;
+  GuardianTrace* trace_;
+  Context ctx_;
+  termios saved_terminal_{};
+  bool have_terminal_ = false;
+  Link* link_ = nullptr;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The guardian's own port accesses, appended to the trace file after the controller's: the
+// trace's line format, written with O_APPEND; for a name ending in ".gz", as one complete
+// gzip member of its own
+// (a gzip file may be a series of members). The buffers and the zlib stream are made at
+// construction, so tracing and finish() allocate nothing; writes never wait (what a full
+// pipe does not take is lost, and finish() says so).
+#include <zlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "instrument/port_io.h"
+
+class GuardianTrace : public PortIo {
+ public:
+  // The file is opened when the first lines are written out. Throws std::system_error when
+  // zlib cannot be set up.
+  GuardianTrace(PortIo& inner, const std::string& path, std::function<double()> now_s);
+  ~GuardianTrace() override;
+  GuardianTrace(const GuardianTrace&) = delete;
+  GuardianTrace& operator=(const GuardianTrace&) = delete;
+
+  std::uint8_t read_port(std::uint16_t port) override;
+  void write_port(std::uint16_t port, std::uint8_t value) override;
+  void mask_interrupts() override;
+  void unmask_interrupts() override;
+
+  // Writes out what was traced (ending the gzip member); false when a write failed.
+  bool finish();
+
+ private:
+  void end_read_run();
+  void add_line(double seconds, const char* kind, std::uint16_t port, std::uint8_t value,
+                std::uint64_t count);
+  // Lines buffered so far to the file, through zlib for a gzip member.
+  void drain(bool end_member);
+  void write_all(const void* data, std::size_t bytes);
+  void end_cut_line();
+  void open_file();
+
+  PortIo& inner_;
+  std::function<double()> now_s_;
+  std::string path_;
+  int fd_ = -1;
+  bool gzip_ = false;
+  z_stream zlib_{};
+  std::vector<char> lines_;
+  std::size_t used_ = 0;
+  std::vector<unsigned char> compressed_;
+  bool started_ = false;
+  bool member_ended_ = false;
+  bool failed_ = false;
+  // A run of identical reads of 0x61 is one line, as in the controller's trace.
+  std::uint64_t run_count_ = 0;
+  double run_start_s_ = 0;
+  std::uint8_t run_value_ = 0;
+};
