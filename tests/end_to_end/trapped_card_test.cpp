@@ -115,6 +115,16 @@ std::vector<std::string> session_sequences(const std::vector<std::string>& shape
   return kept;
 }
 
+// The words loaded into the main DAC, in order; a load repeated at once after a lost pacer
+// period counts once. (The fine DAC's loads follow the noise: it zeroes the field.)
+std::vector<unsigned> main_dac_words(const std::filesystem::path& trace) {
+  std::vector<unsigned> words;
+  for (const auto& [select, word] : dac_loads(read_trace(trace)))
+    if (select == kMainDacZero.first && (words.empty() || words.back() != word))
+      words.push_back(word);
+  return words;
+}
+
 // Where two lists of sequences first differ, for the failure message.
 std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   std::size_t i = 0;
@@ -184,8 +194,9 @@ TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
   const auto trapped_order = session_sequences(trapped_shapes);
   EXPECT_GT(simulated_order.size(), 10u);
   EXPECT_TRUE(simulated_order == trapped_order) << first_difference(simulated_order, trapped_order);
-  EXPECT_EQ(dac_loads(read_trace(simulated / "trace.txt")).size(),
-            dac_loads(read_trace(trapped / "trace.txt")).size());
+  // The words themselves follow each run's own calibration and field readings.
+  EXPECT_EQ(main_dac_words(simulated / "trace.txt").size(),
+            main_dac_words(trapped / "trace.txt").size());
 }
 
 TEST(TrappedCard, UnderSudoTheProgramReachesTheCardAndWritesItsFilesAsTheUser) {
