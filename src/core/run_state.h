@@ -5,6 +5,7 @@
 // or drive a port. Fields start at the values the program has at its entry.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/calibration_record.h"
 #include "core/pacer_watch.h"
@@ -106,6 +107,10 @@ struct RunState {
 
   // What the last calibration measured, for the measurement journal.
   CalibrationRecord calibration_record;
+
+  // What the host says on stderr once the screen is given back (a message written while a
+  // terminal front-end holds the alternate screen would vanish with it).
+  std::vector<std::string> exit_notes;
   // The measurement journal: the current Sample's points and the session's description.
   SampleJournal sample_journal;
   JournalSession journal_session;

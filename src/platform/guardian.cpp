@@ -155,6 +155,13 @@ int Guardian::supervise(const std::function<ControllerEnd()>& controller) {
     if (getppid() != guardian) raise(SIGTERM);
     run_controller(controller);
   }
+  if (root_drop_ != nullptr) {
+    if (const char* failed = apply_privilege_drop(*root_drop_); failed != nullptr) {
+      write_all(STDERR_FILENO, "vsm: the guardian keeps root: ", 30);
+      write_all(STDERR_FILENO, failed, std::strlen(failed));
+      write_all(STDERR_FILENO, "\n", 1);
+    }
+  }
 
   sigset_t waited;
   sigemptyset(&waited);

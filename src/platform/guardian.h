@@ -18,6 +18,7 @@
 #include "core/context.h"
 #include "core/run_state.h"
 #include "platform/host_keyboard.h"
+#include "platform/privileges.h"
 
 class Clock;
 class GuardianTrace;
@@ -62,6 +63,10 @@ class Guardian {
   // with and exits with its status; waits for it and returns the status vsm ends with.
   int supervise(const std::function<ControllerEnd()>& controller);
 
+  // After the fork the guardian gives root up as planned (its port access stays with it):
+  // it needs no right beyond the card it already holds.
+  void give_up_root_after_fork(const PrivilegeDrop* drop) { root_drop_ = drop; }
+
  private:
   struct Link;
   [[noreturn]] void run_controller(const std::function<ControllerEnd()>& controller);
@@ -75,4 +80,5 @@ class Guardian {
   termios saved_terminal_{};
   bool have_terminal_ = false;
   Link* link_ = nullptr;
+  const PrivilegeDrop* root_drop_ = nullptr;
 };

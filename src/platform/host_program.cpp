@@ -75,9 +75,10 @@ struct HostSetup {
   InstrumentDescription instrument;  // for the measurement journal
   // Journal writes that failed during the run (it went on): for the console at its end.
   std::vector<std::string> journal_failures;
-  TraceFile trace;                     // open when tracing
-  std::ofstream screen_log;            // open when logging
-  std::unique_ptr<PortIo> real_ports;  // --instrument ports, opened first
+  std::vector<std::string> exit_notes;  // the run's own, said after the screen is given back
+  TraceFile trace;                      // open when tracing
+  std::ofstream screen_log;             // open when logging
+  std::unique_ptr<PortIo> real_ports;   // --instrument ports, opened first
   // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
   // What the pacer saw of its edges over the run, and the sequences it repeated.
@@ -132,6 +133,7 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
   const RunOutcome outcome = run_guarded(ctx, whole_program);
   setup.journal_failures = state.journal_session.failures;
+  setup.exit_notes = state.exit_notes;
   setup.ran = true;
   setup.pacer_watch = state.pacer_watch;
   setup.repeated_sequences = state.repeated_sequences;
@@ -161,11 +163,9 @@ RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
                   [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; });
 }
 
-// Port access belongs to the thread that opened it: this runs on the program's thread.
+// The ports were opened before the controller was forked, while root could: the port
+// permission passes to the child and to every thread it starts, the program's among them.
 RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
-  std::string error;
-  const std::unique_ptr<PortIo> ports = open_real_ports(error);
-  if (!ports) return {kStatusFailure, "cannot reach the I/O card: " + error};
   SystemClock clock;
   // The trace's stamps: the time of day at the start plus the monotonic time since, so a
   // stamp costs no calendar arithmetic between two pacer waits.
@@ -345,6 +345,7 @@ ControllerEnd run_controller(HostSetup& setup) {
     if (outcome.status == 0) outcome.status = kStatusFailure;
   }
   // A journal that lost Samples is a failure of the run, though their records are stored.
+  for (const std::string& note : setup.exit_notes) report(note);
   for (const std::string& failure : setup.journal_failures) report(failure);
   if (!setup.journal_failures.empty() && outcome.status == 0) outcome.status = kStatusFailure;
   if (outcome.status == kStatusStopped)
@@ -464,6 +465,9 @@ int run_host_program(int argc, char** argv) {
     open_guardian_card(setup, card);
     Guardian guardian(*card.ports, card.trace ? &*card.trace : nullptr, *card.clock,
                       guardian_screen);
+    // Where root was kept for the controller's set-up, the guardian gives it up too.
+    const PrivilegeDrop root_drop = plan_privilege_drop();
+    if (root_drop.error.empty()) guardian.give_up_root_after_fork(&root_drop);
     return guardian.supervise([&] { return run_controller(setup); });
   } catch (const std::exception& e) {
     report(e.what());

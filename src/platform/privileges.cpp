@@ -26,34 +26,55 @@ unsigned long id_from_environment(const char* name, unsigned long fallback) {
 
 }  // namespace
 
-bool drop_privileges(std::string& error_message) {
-  uid_t uid = getuid();
-  gid_t gid = getgid();
-  if (uid == 0) {
-    uid = static_cast<uid_t>(id_from_environment("SUDO_UID", 0));
-    if (uid == 0) return true;
-    const passwd* user = getpwuid(uid);
-    gid = static_cast<gid_t>(
+PrivilegeDrop plan_privilege_drop() {
+  PrivilegeDrop drop;
+  drop.uid = getuid();
+  drop.gid = getgid();
+  if (drop.uid == 0) {
+    drop.uid = static_cast<uid_t>(id_from_environment("SUDO_UID", 0));
+    if (drop.uid == 0) return drop;
+    const passwd* user = getpwuid(drop.uid);
+    drop.gid = static_cast<gid_t>(
         id_from_environment("SUDO_GID", user != nullptr ? user->pw_gid : static_cast<gid_t>(-1)));
-    if (gid == static_cast<gid_t>(-1)) {
-      error_message = "the group of the user who ran sudo is unknown";
-      return false;
+    if (drop.gid == static_cast<gid_t>(-1)) {
+      drop.error = "the group of the user who ran sudo is unknown";
+      return drop;
     }
   }
+  if (geteuid() != 0 && drop.uid == geteuid() && drop.gid == getegid()) return drop;
+  drop.needed = true;
   if (geteuid() == 0) {
-    const passwd* user = getpwuid(uid);
-    const int groups = user != nullptr ? initgroups(user->pw_name, gid) : setgroups(0, nullptr);
-    if (groups != 0) {
-      error_message = system_error("setting the supplementary groups");
-      return false;
+    if (const passwd* user = getpwuid(drop.uid); user != nullptr) {
+      int count = 0;
+      getgrouplist(user->pw_name, drop.gid, nullptr, &count);
+      drop.groups.resize(static_cast<std::size_t>(count));
+      if (getgrouplist(user->pw_name, drop.gid, drop.groups.data(), &count) < 0) {
+        drop.error = "the supplementary groups of the user are unknown";
+        return drop;
+      }
+      drop.groups.resize(static_cast<std::size_t>(count));
     }
   }
-  if (setgid(gid) != 0 || setuid(uid) != 0) {
-    error_message = system_error("giving up root privileges");
+  return drop;
+}
+
+const char* apply_privilege_drop(const PrivilegeDrop& drop) {
+  if (!drop.needed) return nullptr;
+  if (geteuid() == 0 && setgroups(drop.groups.size(), drop.groups.data()) != 0)
+    return "setting the supplementary groups failed";
+  if (setgid(drop.gid) != 0 || setuid(drop.uid) != 0) return "giving up root privileges failed";
+  if (setuid(0) == 0) return "root privileges could not be given up";
+  return nullptr;
+}
+
+bool drop_privileges(std::string& error_message) {
+  const PrivilegeDrop drop = plan_privilege_drop();
+  if (!drop.error.empty()) {
+    error_message = drop.error;
     return false;
   }
-  if (setuid(0) == 0) {
-    error_message = "root privileges could not be given up";
+  if (const char* failed = apply_privilege_drop(drop); failed != nullptr) {
+    error_message = system_error(failed);
     return false;
   }
   return true;

@@ -5,5 +5,22 @@
 // memory) is taken before this, and every file is opened after it, with the user's rights.
 #include <string>
 
+#include <sys/types.h>
+
+#include <vector>
+
+// Who root is given up to, worked out beforehand so that giving it up allocates nothing:
+// the guardian does it after its fork.
+struct PrivilegeDrop {
+  bool needed = false;  // false: root that started the program itself, or no root at all
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;  // the user's supplementary groups
+  std::string error;          // why it cannot be done, when not empty
+};
+PrivilegeDrop plan_privilege_drop();
+// Gives root up as planned; nullptr when done, else a fixed text saying what failed.
+const char* apply_privilege_drop(const PrivilegeDrop& drop);
+
 // False, with error_message saying why, when root could not be given up completely.
 bool drop_privileges(std::string& error_message);

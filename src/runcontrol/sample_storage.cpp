@@ -1,6 +1,5 @@
 #include "runcontrol/sample_storage.h"
 
-#include <iostream>
 #include <string>
 
 #include "core/context.h"
@@ -29,12 +28,12 @@ std::string fitted(std::string text) {
 }
 
 // The run is being stopped at the question: the Sample goes to a rescue file first.
-void rescue_sample(const std::string& name, const std::string& record) {
+void rescue_sample(RunState& state, const std::string& record) {
   const std::string rescue = write_rescue_file(record);
-  if (rescue.empty())
-    std::cerr << "vsm: the Sample " << name << " could not be saved in any rescue file\n";
-  else
-    std::cerr << "vsm: the Sample " << name << " was saved in the rescue file " << rescue << '\n';
+  state.exit_notes.push_back(
+      rescue.empty()
+          ? "the Sample " + state.sample_name + " could not be saved in any rescue file"
+          : "the Sample " + state.sample_name + " was saved in the rescue file " + rescue);
 }
 
 // Asks for the file to try next after a failed write; Enter keeps the same one.
@@ -70,7 +69,7 @@ void save_sample(Context& ctx) {
       try {
         file = ask_other_file(ctx, error.message, file);
       } catch (const ProgramExit&) {
-        rescue_sample(state.sample_name, record);
+        rescue_sample(state, record);
         throw;
       }
     }

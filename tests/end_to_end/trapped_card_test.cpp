@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -116,6 +115,16 @@ std::vector<std::string> session_sequences(const std::vector<std::string>& shape
   return kept;
 }
 
+// The words loaded into the main DAC, in order; a load repeated at once after a lost pacer
+// period counts once. (The fine DAC's loads follow the noise: it zeroes the field.)
+std::vector<unsigned> main_dac_words(const std::filesystem::path& trace) {
+  std::vector<unsigned> words;
+  for (const auto& [select, word] : dac_loads(read_trace(trace)))
+    if (select == kMainDacZero.first && (words.empty() || words.back() != word))
+      words.push_back(word);
+  return words;
+}
+
 // Where two lists of sequences first differ, for the failure message.
 std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   std::size_t i = 0;
@@ -185,14 +194,9 @@ TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
   const auto trapped_order = session_sequences(trapped_shapes);
   EXPECT_GT(simulated_order.size(), 10u);
   EXPECT_TRUE(simulated_order == trapped_order) << first_difference(simulated_order, trapped_order);
-  // As many main DAC loads; the fine DAC's nulling passes follow the field read in each,
-  // which the card's other timing changes.
-  const auto main_loads = [](const fs::path& trace) {
-    const auto loads = dac_loads(read_trace(trace));
-    return std::count_if(loads.begin(), loads.end(),
-                         [](const DacLoad& load) { return load.first == kMainDacZero.first; });
-  };
-  EXPECT_EQ(main_loads(simulated / "trace.txt"), main_loads(trapped / "trace.txt"));
+  // The words themselves follow each run's own calibration and field readings.
+  EXPECT_EQ(main_dac_words(simulated / "trace.txt").size(),
+            main_dac_words(trapped / "trace.txt").size());
 }
 
 TEST(TrappedCard, UnderSudoTheProgramReachesTheCardAndWritesItsFilesAsTheUser) {
