@@ -2,13 +2,14 @@
 // fast simulated time, run in this process as `vsm` would run it: start-up, the
 // calibration, one configuration and one Sample of kind "A" in series over a StepSequence of
 // 20 values, then "F". The screen is drawn throughout, as on a real display; only showing it
-// is left out. Reported per session: wall time, CPU time of all threads, the process's peak
-// resident memory, the simulated instrument time the session stands for, and how many times
-// faster than the instrument it ran.
+// is left out. Reported per session: wall time, CPU time of all threads of this process and of
+// the controller it forks, the larger peak resident memory of the two, the simulated instrument
+// time the session stands for, and how many times faster than the instrument it ran.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -31,19 +32,29 @@ constexpr const char* kSettings =
 constexpr const char* kKeys = "\n\n\n\n\n\ndados\nASZMFERRITA\n0\n1\n\nF";
 constexpr const char* kCollection = "DADOS.VSM";
 
+// The session runs in the controller that the host program forks and waits for: its
+// time and memory are counted with the reaped children's, beside this process's own.
 double cpu_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    total += seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  }
+  return total;
 }
 
 double peak_rss_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;  // ru_maxrss is in KiB
+  long peak_kib = 0;  // ru_maxrss is in KiB
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    peak_kib = std::max(peak_kib, usage.ru_maxrss);
+  }
+  return static_cast<double>(peak_kib) / 1024;
 }
 
 // A scratch folder made the working folder, as the program reads VSM.INI from there.
