@@ -10,7 +10,6 @@ namespace {
 // The moment acquisition's pacer period at 800 Hz: the budget of the work between waits.
 constexpr double kAcquisitionPeriodNs = 1.25e6;
 constexpr double kNsPerUs = 1e3;
-constexpr double kNsPerMs = 1e6;
 constexpr double kMedian = 0.5;
 constexpr double kNearlyAll = 0.999;
 

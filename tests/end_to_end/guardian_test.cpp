@@ -90,7 +90,8 @@ constexpr Moment kMoments[] = {Moment::calibration, Moment::settling,     Moment
 class GuardianEndings : public testing::TestWithParam<std::tuple<Ending, Moment>> {};
 
 TEST_P(GuardianEndings, LeaveBothDacsAtZeroAndEveryRecordWhole) {
-  const auto [ending, moment] = GetParam();
+  const auto [ending, moment_of_stop] = GetParam();
+  const Moment moment = moment_of_stop;  // a plain variable, for the lambdas to capture
   VsmFolder folder(std::string("guardian_") + moment_name(moment) + "_" +
                    std::to_string(ending.signal));
   folder.copy_demo_files();
