@@ -6,6 +6,17 @@
 namespace {
 // Both curve kinds at every point of all five Segments: 5 x 19 each.
 constexpr std::size_t kMostPointsOfASample = 190;
+
+// The step's DAC words and field readings, which every point of the step shares.
+void take_step_readings(const JournalPoint& step, JournalPoint& point) {
+  point.main_dac_code = step.main_dac_code;
+  point.main_polarity = step.main_polarity;
+  point.fine_dac_code = step.fine_dac_code;
+  point.field_before_mt = step.field_before_mt;
+  point.field_after_mt = step.field_after_mt;
+  point.field_mt = step.field_mt;
+  point.field_spread_mt = step.field_spread_mt;
+}
 }  // namespace
 
 void start_sample_journal(Context& ctx) {
@@ -78,13 +89,7 @@ void journal_fields_read(RunState& state) {
   if (journal.step_first_point == journal.points.size()) return;
   for (std::size_t i = journal.step_first_point; i < journal.points.size(); ++i) {
     JournalPoint& point = journal.points[i];
-    point.main_dac_code = step.main_dac_code;
-    point.main_polarity = step.main_polarity;
-    point.fine_dac_code = step.fine_dac_code;
-    point.field_before_mt = step.field_before_mt;
-    point.field_after_mt = step.field_after_mt;
-    point.field_mt = step.field_mt;
-    point.field_spread_mt = step.field_spread_mt;
+    take_step_readings(step, point);
     point.repeats += state.repeated_sequences - journal.step_repeats_mark;
   }
   journal.step_repeats_mark = state.repeated_sequences;
