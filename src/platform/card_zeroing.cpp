@@ -1,8 +1,11 @@
 #include "platform/card_zeroing.h"
 
+#include <new>
+
 #include "core/context.h"
-#include "instrument/field_output.h"
+#include "core/program_exit.h"
 #include "instrument/field_readout.h"
+#include "platform/run_guard.h"
 
 namespace {
 // The magnet's field follows its current with a lag of a fraction of a second: the one
@@ -10,10 +13,15 @@ namespace {
 constexpr double kSettlingS = 1;
 }  // namespace
 
-float zero_dacs_and_read_field(Context& ctx) {
-  write_fine_dac(ctx, 0);
-  write_main_dac(ctx, 0);
-  ctx.clock.pause_s(kSettlingS);
-  read_field(ctx);
+std::optional<float> zero_dacs_and_read_field(Context& ctx) {
+  zero_field_dacs(ctx);
+  try {
+    ctx.clock.pause_s(kSettlingS);
+    read_field(ctx);
+  } catch (const ProgramExit&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
   return static_cast<float>(static_cast<double>(ctx.state.field_count) * ctx.state.field_scale);
 }

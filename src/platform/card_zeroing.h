@@ -2,8 +2,13 @@
 // Both field DACs to 0 with the card's serial protocol, fine DAC first (a fresh 16-bit
 // shift and load overwrites any half-shifted word), then, once the field has had a second
 // to settle, one field reading: what the guardian does after an unclean end of the
-// controller, and what `vsm --zero-field` does. It allocates nothing.
+// controller, and what `vsm --zero-field` does. It allocates nothing while no pacer period
+// is lost. A load that keeps losing periods asks for a key that cannot come: the word has
+// been shifted and loaded four times all the same, and the other DAC still gets its 0.
+#include <optional>
+
 struct Context;
 
-// Returns the field read after the loads, in mT.
-float zero_dacs_and_read_field(Context& ctx);
+// Returns the field read after the loads, in mT; none when the reading itself kept losing
+// pacer periods.
+std::optional<float> zero_dacs_and_read_field(Context& ctx);

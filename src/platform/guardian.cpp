@@ -95,7 +95,8 @@ EndVerdict judge_controller_end(int wait_status, int clean_status) {
   return {false, kStatusStoppedFromOutside};
 }
 
-std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status, float field_mt) {
+std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status,
+                                 std::optional<float> field_mt) {
   LineWriter line(out, room);
   line.text("vsm: the controller ");
   if (WIFSIGNALED(wait_status)) {
@@ -107,7 +108,11 @@ std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status, f
         .number(WEXITSTATUS(wait_status))
         .text(" before setting the field DACs to 0");
   }
-  line.text("; both field DACs were set to 0, the field reads ").signed_field(field_mt).text(" mT");
+  line.text("; both field DACs were set to 0, ");
+  if (field_mt)
+    line.text("the field reads ").signed_field(*field_mt).text(" mT");
+  else
+    line.text("the field could not be read (pacer periods kept being lost)");
   const std::size_t length = line.length();
   out[length] = '\n';
   return length + 1;
@@ -194,7 +199,7 @@ void Guardian::run_controller(const std::function<ControllerEnd()>& controller) 
 }
 
 int Guardian::after_unclean_end(int wait_status, int status) {
-  const float field_mt = zero_dacs_and_read_field(ctx_);
+  const std::optional<float> field_mt = zero_dacs_and_read_field(ctx_);
   if (trace_ != nullptr) trace_->finish();
   restore_terminal();
   char line[256];

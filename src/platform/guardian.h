@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "core/context.h"
 #include "core/run_state.h"
@@ -46,8 +47,9 @@ struct EndVerdict {
 EndVerdict judge_controller_end(int wait_status, int clean_status);
 
 // The guardian's line on stderr after an unclean end, written into out (room bytes at
-// least 256) without allocating; returns its length.
-std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status, float field_mt);
+// least 256) without allocating; returns its length. No field: it could not be read.
+std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status,
+                                 std::optional<float> field_mt);
 
 class Guardian {
  public:

@@ -1,6 +1,7 @@
 #include "platform/run_guard.h"
 
 #include <exception>
+#include <new>
 
 #include "core/context.h"
 #include "core/program_exit.h"
@@ -32,12 +33,13 @@ void report_file_error(Context& ctx, const std::string& message) {
 void zero_field_dacs(Context& ctx) {
   const StopShield shield;
   // A load that keeps losing pacer periods asks the operator for a key. When none can come
-  // (keys run out, window closed) the word has been shifted and loaded four times all the
-  // same, and the other DAC still gets its 0.
+  // (keys run out, window closed, no memory left for the question) the word has been
+  // shifted and loaded four times all the same, and the other DAC still gets its 0.
   for (void (*write_dac)(Context&, float) : {write_fine_dac, write_main_dac}) {
     try {
       write_dac(ctx, 0);
     } catch (const ProgramExit&) {
+    } catch (const std::bad_alloc&) {
     }
   }
 }

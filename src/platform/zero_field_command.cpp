@@ -55,12 +55,16 @@ int zero_over(PortIo& card, Clock& clock, const HostOptions& options,
   RunState state;
   Context ctx{state, *ports, screen, no_keys, clock};
   init_io_card(*ports);
-  const float field_mt = zero_dacs_and_read_field(ctx);
+  const std::optional<float> field_mt = zero_dacs_and_read_field(ctx);
   if (tracing) tracing->flush();
   if (trace_file.is_open() && !trace_file.close())
     return fail("writing the trace file " + options.trace_path + " failed");
-  std::cout << "vsm: both field DACs were set to 0, the field reads " << signed_field_text(field_mt)
-            << " mT\n";
+  if (!field_mt)
+    return fail(
+        "both field DACs were set to 0, but the field could not be read: pacer periods kept "
+        "being lost (the processor was taken from the program)");
+  std::cout << "vsm: both field DACs were set to 0, the field reads "
+            << signed_field_text(*field_mt) << " mT\n";
   return 0;
 }
 

@@ -57,6 +57,10 @@ TEST(GuardianVerdict, TheLineNamesWhatEndedTheControllerAndTheField) {
   EXPECT_EQ(std::string(line, n),
             "vsm: the controller ended with status 1 before setting the field DACs to 0; both "
             "field DACs were set to 0, the field reads -0.04 mT\n");
+  n = describe_unclean_end(line, sizeof line, SIGKILL, std::nullopt);
+  EXPECT_EQ(std::string(line, n),
+            "vsm: the controller was ended by signal 9 (Killed); both field DACs were set to 0, "
+            "the field could not be read (pacer periods kept being lost)\n");
 }
 
 class GuardianTraceTest : public testing::Test {

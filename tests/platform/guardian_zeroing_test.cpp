@@ -6,11 +6,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/context.h"
@@ -24,6 +26,8 @@
 #include "platform/card_zeroing.h"
 #include "platform/guardian_trace.h"
 #include "platform/host_keyboard.h"
+#include "support/manual_clock.h"
+#include "support/recording_ports.h"
 #include "support/test_screen.h"
 
 namespace {
@@ -74,7 +78,7 @@ TEST(GuardianZeroing, ZeroesTheControllersCardWithoutAllocating) {
     Context ctx{state, trace, test_screen.screen, no_keys, clock};
     allocations = 0;
     counting = true;
-    const float field_mt = zero_dacs_and_read_field(ctx);
+    const std::optional<float> field_mt = zero_dacs_and_read_field(ctx);
     const bool written = trace.finish();
     counting = false;
     EXPECT_EQ(allocations, 0);
@@ -83,7 +87,8 @@ TEST(GuardianZeroing, ZeroesTheControllersCardWithoutAllocating) {
     EXPECT_EQ(controller.fine_dac_count(), 0);
     EXPECT_EQ(controller.main_dac_code(), 0);
     EXPECT_LT(std::fabs(controller.field_mt()), 5);
-    EXPECT_NEAR(field_mt, controller.field_mt(), 0.1);
+    ASSERT_TRUE(field_mt.has_value());
+    EXPECT_NEAR(*field_mt, controller.field_mt(), 0.1);
   }
   gzFile in = gzopen(trace_path.c_str(), "rb");
   ASSERT_NE(in, nullptr);
@@ -92,6 +97,41 @@ TEST(GuardianZeroing, ZeroesTheControllersCardWithoutAllocating) {
   gzclose(in);
   EXPECT_NE(std::string(head).find(" cli 0 0\n"), std::string::npos) << head;
   std::filesystem::remove(trace_path);
+}
+
+// A clock on which every pacer wait comes a second late: every sequence loses periods.
+class LosingClock : public ManualClock {
+ public:
+  std::int64_t monotonic_ns() override { return now_ns += 1'000'000'000; }
+  std::int64_t now_ns = 0;
+};
+
+// On a machine that takes the processor from the guardian at every period, no key can
+// answer the loads' and the reading's lost periods: both DACs still get their 0, the main
+// one after the fine one, and the reading is reported as missing.
+TEST(GuardianZeroing, LoadsBothDacsAndOwnsUpToAMissingReadingWhenEveryPeriodIsLost) {
+  RecordingPorts ports;
+  LosingClock clock;
+  TestScreen test_screen;
+  HostKeyboard no_keys({}, nullptr);
+  RunState state;
+  Context ctx{state, ports, test_screen.screen, no_keys, clock};
+  std::optional<float> field_mt;
+  ASSERT_NO_THROW(field_mt = zero_dacs_and_read_field(ctx));
+  EXPECT_FALSE(field_mt.has_value());
+  constexpr std::uint8_t kFineLoad = 0x13, kMainLoad = 0x43;
+  const std::vector<std::uint8_t> selects = ports.writes_to(0x305);
+  const auto count = [&](std::uint8_t load) {
+    return std::count(selects.begin(), selects.end(), load);
+  };
+  EXPECT_EQ(count(kFineLoad), 4);
+  EXPECT_EQ(count(kMainLoad), 4);
+  const auto index_of = [&](auto found) { return found - selects.begin(); };
+  const auto last_fine =
+      index_of(std::find(selects.rbegin(), selects.rend(), kFineLoad).base()) - 1;
+  const auto first_main = index_of(std::find(selects.begin(), selects.end(), kMainLoad));
+  EXPECT_LT(last_fine, first_main);
+  EXPECT_FALSE(ports.interrupts_masked);
 }
 
 }  // namespace
