@@ -16,9 +16,18 @@ constexpr int kDriveCycles = 256;
 constexpr int kPointsPerCycle = 16;
 constexpr double kFullScaleLow = -2048;  // the 12-bit pick-up converter's range, in counts
 constexpr double kFullScaleHigh = 2047;
+constexpr int kConverterCodes = 4096;
 // An exactly constant signal has no amplitude and no error; this half-height in counts
 // gives its window some extent.
 constexpr double kConstantSignalHalfHeight = 4;
+
+// A row as the key of a line holds it: rows within 8191 pixels of the screen's top in 14
+// bits, never 0; 0 for a row too far off the screen to be packed.
+std::uint32_t row_code(long long row) {
+  constexpr long long kRowOffset = 8191;
+  const long long code = row + kRowOffset;
+  return code > 0 && code < 2 * kRowOffset ? static_cast<std::uint32_t>(code) : 0;
+}
 
 // The lines drawn so far, by the phase point they end at (1 to 16) and the rows of their two
 // ends: an open-addressed set of 32-bit keys, kept at most half full. It starts small, as a
@@ -26,30 +35,18 @@ constexpr double kConstantSignalHalfHeight = 4;
 // noisier ones.
 class DrawnLines {
  public:
-  // True the first time a line is added. A row too far off the screen to be packed into
-  // the key makes every line through it new.
-  bool add(int point, long long from_row, long long to_row) {
-    if (!packable(from_row) || !packable(to_row)) return true;
-    const auto key =
-        static_cast<std::uint32_t>((static_cast<std::uint32_t>(point - 1) << 28 |
-                                    static_cast<std::uint32_t>(from_row + kRowOffset) << 14 |
-                                    static_cast<std::uint32_t>(to_row + kRowOffset)) +
-                                   1);
+  // True the first time a line is added; its rows are given by their codes, neither 0.
+  bool add(int point, std::uint32_t from_code, std::uint32_t to_code) {
+    const std::uint32_t key =
+        static_cast<std::uint32_t>(point - 1) << 28 | from_code << 14 | to_code;
     if (!insert(key)) return false;
     if (2 * ++count_ > slots_.size()) grow();
     return true;
   }
 
  private:
-  // Rows within 8191 pixels of the screen's top, packed in 14 bits each.
-  static constexpr long long kRowOffset = 8191;
   static constexpr int kFirstSlotBits = 10;
   static constexpr std::uint32_t kFibonacci = 0x9E3779B9;
-
-  static bool packable(long long row) {
-    return static_cast<unsigned long long>(row + (kRowOffset - 1)) <
-           static_cast<unsigned long long>(2 * kRowOffset - 1);
-  }
 
   // False when the key is there already.
   bool insert(std::uint32_t key) {
@@ -80,6 +77,33 @@ class DrawnLines {
   std::size_t count_ = 0;
 };
 
+// The rows of the samples. They are whole converter counts, thousands of them over a few
+// hundred values: each count's row is mapped once, when first met.
+class SampleRows {
+ public:
+  explicit SampleRows(const Screen::Drawing& drawing) : drawing_(drawing) {}
+
+  // False when the sample maps to no row.
+  bool row_of(float sample, long long& row) {
+    if (!(sample >= kFullScaleLow && sample <= kFullScaleHigh)) return drawing_.row_of(sample, row);
+    const int count = static_cast<int>(sample);
+    if (static_cast<float>(count) != sample) return drawing_.row_of(sample, row);
+    const auto at = static_cast<std::size_t>(count + kConverterCodes / 2);
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if ((mapped_[at / 64] & bit) == 0) {
+      if (!drawing_.row_of(sample, rows_[at])) return false;
+      mapped_[at / 64] |= bit;
+    }
+    row = rows_[at];
+    return true;
+  }
+
+ private:
+  const Screen::Drawing& drawing_;
+  std::array<std::uint64_t, kConverterCodes / 64> mapped_{};
+  std::array<long long, kConverterCodes> rows_;  // set where mapped_ says so
+};
+
 // The 256 polylines of the cycles, each from the point set at its first sample through its
 // 16 samples, in dark grey. All share one colour and the point set at the start of each is
 // covered at once by its first, zero-length line, so the picture is the set of distinct
@@ -91,10 +115,11 @@ void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
   for (int i = 1; i <= kPointsPerCycle; ++i)
     columns_mapped = drawing.pixel_of(i, samples[1][i], ends[i]) && columns_mapped;
   DrawnLines drawn;
+  SampleRows rows(drawing);
   for (int cycle = 1; cycle <= kDriveCycles; ++cycle) {
     bool all_mapped = columns_mapped;
     for (int i = 1; i <= kPointsPerCycle && all_mapped; ++i)
-      all_mapped = drawing.row_of(samples[cycle][i], ends[i].y);
+      all_mapped = rows.row_of(samples[cycle][i], ends[i].y);
     if (!all_mapped) {
       // A sample that maps to no pixel (a window without extent): the cycle is drawn point
       // by point, as any polyline is.
@@ -103,9 +128,13 @@ void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
         drawing.line_to(i, samples[cycle][i], Screen::kDarkGrey);
       continue;
     }
+    std::array<std::uint32_t, kPointsPerCycle + 1> codes{};
+    for (int i = 1; i <= kPointsPerCycle; ++i) codes[i] = row_code(ends[i].y);
     for (int i = 1; i <= kPointsPerCycle; ++i) {
-      const Screen::PixelPoint& from = ends[i == 1 ? 1 : i - 1];
-      if (drawn.add(i, from.y, ends[i].y)) drawing.line_between(from, ends[i], Screen::kDarkGrey);
+      const int from = i == 1 ? 1 : i - 1;
+      // A line with a row too far off to be keyed is drawn however often it comes.
+      const bool is_new = codes[from] == 0 || codes[i] == 0 || drawn.add(i, codes[from], codes[i]);
+      if (is_new) drawing.line_between(ends[from], ends[i], Screen::kDarkGrey);
     }
   }
 }
