@@ -211,6 +211,21 @@ void Screen::plot_pixel_locked(long long x, long long y, std::uint8_t colour) {
   pixels_[y * kWidth + x] = colour & kColourMask;
 }
 
+void Screen::fill_row_locked(long long y, long long x1, long long x2, std::uint8_t colour) {
+  if (y < view_y1_ || y > view_y2_) return;
+  x1 = std::max<long long>(x1, view_x1_);
+  x2 = std::min<long long>(x2, view_x2_);
+  if (x1 > x2) return;
+  std::fill(&pixels_[y * kWidth + x1], &pixels_[y * kWidth + x2] + 1, colour & kColourMask);
+}
+
+void Screen::fill_column_locked(long long x, long long y1, long long y2, std::uint8_t colour) {
+  if (x < view_x1_ || x > view_x2_) return;
+  y1 = std::max<long long>(y1, view_y1_);
+  y2 = std::min<long long>(y2, view_y2_);
+  for (long long y = y1; y <= y2; ++y) pixels_[y * kWidth + x] = colour & kColourMask;
+}
+
 namespace {
 // The smallest whole number not below n / d, for n, d > 0.
 long long ceil_quotient(long long n, long long d) {
@@ -309,10 +324,14 @@ void Screen::box_locked(double x1, double y1, double x2, double y2, std::uint8_t
   PixelPoint a{}, b{};
   const bool b_mapped = map_locked(x2, y2, b);
   if (map_locked(x1, y1, a) && b_mapped) {
-    trace_line_locked({a.x, a.y}, {b.x, a.y}, colour);
-    trace_line_locked({b.x, a.y}, {b.x, b.y}, colour);
-    trace_line_locked({b.x, b.y}, {a.x, b.y}, colour);
-    trace_line_locked({a.x, b.y}, {a.x, a.y}, colour);
+    // The four sides, from (a.x, a.y) to (b.x, a.y), on to (b.x, b.y) and (a.x, b.y) and
+    // back, are runs along a row or a column: in one colour, the outline of the rectangle.
+    const long long left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const long long top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    fill_row_locked(a.y, left, right, colour);
+    if (b.y != a.y) fill_row_locked(b.y, left, right, colour);
+    fill_column_locked(a.x, top, bottom, colour);
+    if (b.x != a.x) fill_column_locked(b.x, top, bottom, colour);
   }
   set_pen_locked(x2, y2, b, b_mapped);
 }

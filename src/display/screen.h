@@ -149,6 +149,9 @@ class Screen {
   }
   void plot_pixel_locked(long long x, long long y, std::uint8_t colour);
   void trace_line_locked(PixelPoint a, PixelPoint b, std::uint8_t colour);
+  // The pixels of row y from x1 to x2, or of column x from y1 to y2, inside the viewport.
+  void fill_row_locked(long long y, long long x1, long long x2, std::uint8_t colour);
+  void fill_column_locked(long long x, long long y1, long long y2, std::uint8_t colour);
   void draw_line_locked(double x1, double y1, double x2, double y2, std::uint8_t colour);
   void line_to_locked(double x, double y, std::uint8_t colour);
   void box_locked(double x1, double y1, double x2, double y2, std::uint8_t colour);
