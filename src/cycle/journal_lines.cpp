@@ -102,22 +102,26 @@ Json instrument(const InstrumentDescription& d) {
 }
 
 // The points of Segments 1 to 3 that the record holds, in its order. A Sample abandoned
-// before its cycle has none: the tables still hold the previous Sample's.
+// before its cycle has none: the tables still hold the previous Sample's. Points, thousands
+// in a session, are built member by member: a braced list would build each member as a pair
+// first.
 Json stored_points(const SampleJournal& journal, const PointTable& table) {
   Json points = Json::array();
   if (!journal.cycle_run) return points;
   for (int s = 1; s <= kStoredSegments; ++s)
-    for (int p = 1; p <= stored_count(table, s); ++p)
-      points.push_back({{"segment", s},
-                        {"index", p},
-                        {"field_mt", exact(table.field[s][p])},
-                        {"field_spread_mt", exact(table.field_spread[s][p])},
-                        {"moment_uam2", exact(table.moment[s][p])},
-                        {"moment_error_uam2", exact(table.moment_error[s][p])}});
+    for (int p = 1; p <= stored_count(table, s); ++p) {
+      Json point = Json::object();
+      point["segment"] = s;
+      point["index"] = p;
+      point["field_mt"] = exact(table.field[s][p]);
+      point["field_spread_mt"] = exact(table.field_spread[s][p]);
+      point["moment_uam2"] = exact(table.moment[s][p]);
+      point["moment_error_uam2"] = exact(table.moment_error[s][p]);
+      points.push_back(std::move(point));
+    }
   return points;
 }
 
-// Member by member: a braced list would build each member as a pair first.
 Json measured_point(const JournalPoint& p) {
   Json point = Json::object();
   point["curve"] = p.remanence ? "REM" : "HIS";
