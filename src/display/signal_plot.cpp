@@ -77,31 +77,40 @@ class DrawnLines {
   std::size_t count_ = 0;
 };
 
-// The rows of the samples. They are whole converter counts, thousands of them over a few
-// hundred values: each count's row is mapped once, when first met.
+// The rows of the samples, with their codes. They are whole converter counts, thousands of
+// them over a few hundred values: each count's row is mapped once, when first met.
 class SampleRows {
  public:
   explicit SampleRows(const Screen::Drawing& drawing) : drawing_(drawing) {}
 
   // False when the sample maps to no row.
-  bool row_of(float sample, long long& row) {
-    if (!(sample >= kFullScaleLow && sample <= kFullScaleHigh)) return drawing_.row_of(sample, row);
+  bool row_of(float sample, long long& row, std::uint32_t& code) {
+    if (!(sample >= kFullScaleLow && sample <= kFullScaleHigh)) return map(sample, row, code);
     const int count = static_cast<int>(sample);
-    if (static_cast<float>(count) != sample) return drawing_.row_of(sample, row);
+    if (static_cast<float>(count) != sample) return map(sample, row, code);
     const auto at = static_cast<std::size_t>(count + kConverterCodes / 2);
     const std::uint64_t bit = std::uint64_t{1} << (at % 64);
     if ((mapped_[at / 64] & bit) == 0) {
-      if (!drawing_.row_of(sample, rows_[at])) return false;
+      if (!map(sample, rows_[at], codes_[at])) return false;
       mapped_[at / 64] |= bit;
     }
     row = rows_[at];
+    code = codes_[at];
     return true;
   }
 
  private:
+  bool map(float sample, long long& row, std::uint32_t& code) const {
+    if (!drawing_.row_of(sample, row)) return false;
+    code = row_code(row);
+    return true;
+  }
+
   const Screen::Drawing& drawing_;
   std::array<std::uint64_t, kConverterCodes / 64> mapped_{};
-  std::array<long long, kConverterCodes> rows_;  // set where mapped_ says so
+  // Set where mapped_ says so.
+  std::array<long long, kConverterCodes> rows_;
+  std::array<std::uint32_t, kConverterCodes> codes_;
 };
 
 // The 256 polylines of the cycles, each from the point set at its first sample through its
@@ -118,8 +127,9 @@ void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
   SampleRows rows(drawing);
   for (int cycle = 1; cycle <= kDriveCycles; ++cycle) {
     bool all_mapped = columns_mapped;
+    std::array<std::uint32_t, kPointsPerCycle + 1> codes{};
     for (int i = 1; i <= kPointsPerCycle && all_mapped; ++i)
-      all_mapped = rows.row_of(samples[cycle][i], ends[i].y);
+      all_mapped = rows.row_of(samples[cycle][i], ends[i].y, codes[i]);
     if (!all_mapped) {
       // A sample that maps to no pixel (a window without extent): the cycle is drawn point
       // by point, as any polyline is.
@@ -128,8 +138,6 @@ void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
         drawing.line_to(i, samples[cycle][i], Screen::kDarkGrey);
       continue;
     }
-    std::array<std::uint32_t, kPointsPerCycle + 1> codes{};
-    for (int i = 1; i <= kPointsPerCycle; ++i) codes[i] = row_code(ends[i].y);
     for (int i = 1; i <= kPointsPerCycle; ++i) {
       const int from = i == 1 ? 1 : i - 1;
       // A line with a row too far off to be keyed is drawn however often it comes.
