@@ -135,11 +135,10 @@ void Screen::set_viewport(int x1, int y1, int x2, int y2, std::uint8_t border_co
   // cleared by the graph inside; it is clipped only by the screen's edges.
   const int left = view_x1_ - 1, right = view_x2_ + 1, top = view_y1_ - 1, bottom = view_y2_ + 1;
   const std::uint8_t colour = border_colour & kColourMask;
-  for (int x = left; x <= right; ++x) {
-    if (x < 0 || x >= kWidth) continue;
-    if (top >= 0) pixels_[top * kWidth + x] = colour;
-    if (bottom < kHeight) pixels_[bottom * kWidth + x] = colour;
-  }
+  const int first_x = std::max(left, 0), last_x = std::min(right, kWidth - 1);
+  const auto run = static_cast<std::size_t>(last_x - first_x + 1);
+  if (top >= 0) std::memset(&pixels_[top * kWidth + first_x], colour, run);
+  if (bottom < kHeight) std::memset(&pixels_[bottom * kWidth + first_x], colour, run);
   for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y) {
     if (left >= 0) pixels_[y * kWidth + left] = colour;
     if (right < kWidth) pixels_[y * kWidth + right] = colour;
