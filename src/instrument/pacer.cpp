@@ -62,6 +62,7 @@ void stop_pacer(Context& ctx) {
   ports.write_port(kSystemControl,
                    static_cast<std::uint8_t>(control & ~(kTimer2GateBit | kSpeakerDataBit)));
   ports.unmask_interrupts();
+  if (ctx.sequence_ended) ctx.sequence_ended();
 }
 
 void report_lost_periods(Context& ctx, const char* what) {

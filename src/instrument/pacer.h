@@ -14,7 +14,8 @@ void init_io_card(PortIo& ports);
 void start_pacer(Context& ctx, float frequency_hz);
 // Returns at the next falling edge of channel 2's output.
 void wait_pacer_period(Context& ctx);
-// Closes the gate, switches the speaker data bit off and unmasks interrupts.
+// Closes the gate, switches the speaker data bit off and unmasks interrupts; then the
+// context's sequence_ended, if any.
 void stop_pacer(Context& ctx);
 
 // A sequence is repeated this many times in a row before the operator is told.

@@ -40,10 +40,10 @@
 #include "platform/realtime_setup.h"
 #include "platform/run_guard.h"
 #include "platform/screen_log.h"
+#include "platform/sequence_safe_point.h"
 #include "platform/start_notes.h"
 #include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"
-#include "platform/stoppable_ports.h"
 #include "platform/system_clock.h"
 #include "platform/terminal_front_end.h"
 #include "platform/trace_file.h"
@@ -117,7 +117,6 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
       setup.options.instrument == InstrumentKind::ports || setup.trace.compressed();
   if (setup.trace.is_open())
     ports = &tracing.emplace(instrument, setup.trace.stream(), std::move(now_s), hold_sequences);
-  StoppablePorts stoppable_ports(*ports, trace_check(setup));
   StoppableClock stoppable_clock(clock);
   std::optional<ScreenLogKeyboard> logging;
   Keyboard* keys = &keyboard;
@@ -130,7 +129,8 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
                          progress_publisher(setup.progress, setup.progress_to_stderr));
   ProgressKeyboard progress_keys(*keys, progress);
   ProgressClock progress_clock(stoppable_clock, progress);
-  Context ctx{state, stoppable_ports, screen, progress_keys, progress_clock};
+  Context ctx{state,         *ports,         screen,
+              progress_keys, progress_clock, sequence_safe_point(trace_check(setup))};
   const RunOutcome outcome = run_guarded(ctx, whole_program);
   setup.journal_failures = state.journal_session.failures;
   setup.exit_notes = state.exit_notes;

@@ -221,7 +221,10 @@ TEST(TrappedCard, UnderSudoTheProgramReachesTheCardAndWritesItsFilesAsTheUser) {
     EXPECT_EQ(info.st_uid, kNobody) << name;
     EXPECT_EQ(info.st_gid, kNobody) << name;
   }
-  const auto loads = dac_loads(read_trace(folder / "trace.txt"));
+  // The last two loads, a load repeated at once after a lost pacer period counted once.
+  std::vector<DacLoad> loads;
+  for (const DacLoad& load : dac_loads(read_trace(folder / "trace.txt")))
+    if (loads.empty() || loads.back() != load) loads.push_back(load);
   ASSERT_GE(loads.size(), 2u);
   EXPECT_EQ(loads[loads.size() - 2], kFineDacZero);
   EXPECT_EQ(loads.back(), kMainDacZero);

@@ -6,12 +6,13 @@
 #include <stdexcept>
 
 #include "instrument/field_output.h"
+#include "instrument/pacer.h"
 
 #include "core/program_exit.h"
 #include "platform/run_guard.h"
+#include "platform/sequence_safe_point.h"
 #include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"
-#include "platform/stoppable_ports.h"
 #include "support/manual_clock.h"
 #include "support/recording_ports.h"
 #include "support/test_context.h"
@@ -47,23 +48,32 @@ std::vector<std::pair<std::uint8_t, unsigned>> dac_loads(const RecordingPorts& p
   return loads;
 }
 
-TEST_F(StopTest, PortsEndTheRunOnlyAtTheEndOfAConverterSequence) {
-  RecordingPorts inner;
-  StoppablePorts ports(inner);
-  ports.mask_interrupts();
+TEST_F(StopTest, ARunEndsOnlyAtTheEndOfAConverterSequence) {
+  TestContext t;
+  int after_sequence = 0;
+  t.ctx.sequence_ended = sequence_safe_point([&] { ++after_sequence; });
+  start_pacer(t.ctx, 800);
   request_stop();
-  ports.write_port(0x306, 5);
-  EXPECT_EQ(ports.read_port(0x300), 0);
+  wait_pacer_period(t.ctx);
+  EXPECT_EQ(t.ports.read_port(0x300), 0);
+  const std::size_t accesses_before_stop = t.ports.accesses.size();
   try {
-    ports.unmask_interrupts();
+    stop_pacer(t.ctx);
     ADD_FAILURE() << "no exit at the end of the sequence";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 3);
   }
-  // The sequence itself was complete: interrupts are on again.
-  ASSERT_EQ(inner.accesses.size(), 4u);
-  EXPECT_EQ(inner.accesses.back().kind, PortAccess::sti);
-  EXPECT_FALSE(inner.interrupts_masked);
+  // The sequence itself was complete: the gate closed and interrupts are on again; the
+  // stop came before the step after the sequence.
+  ASSERT_EQ(t.ports.accesses.size(), accesses_before_stop + 3);
+  EXPECT_EQ(t.ports.accesses.back().kind, PortAccess::sti);
+  EXPECT_FALSE(t.ports.interrupts_masked);
+  EXPECT_EQ(after_sequence, 0);
+
+  clear_stop_request();
+  start_pacer(t.ctx, 800);
+  stop_pacer(t.ctx);
+  EXPECT_EQ(after_sequence, 1);
 }
 
 TEST_F(StopTest, APauseEndsTheRunBeforeOrAfterItRuns) {
@@ -79,10 +89,9 @@ TEST_F(StopTest, APauseEndsTheRunBeforeOrAfterItRuns) {
 
 TEST_F(StopTest, ZeroingTheDacsIsNotCutShortByTheStop) {
   TestContext t;
-  StoppablePorts ports(t.ports);
-  Context ctx{t.state, ports, t.test_screen.screen, t.keyboard, t.clock};
+  t.ctx.sequence_ended = sequence_safe_point();
   request_stop();
-  zero_field_dacs(ctx);
+  zero_field_dacs(t.ctx);
   const std::vector<std::pair<std::uint8_t, unsigned>> zeros = {{kFineLoad, 0}, {kMainLoad, 0}};
   EXPECT_EQ(dac_loads(t.ports), zeros);
   EXPECT_FALSE(t.ports.interrupts_masked);
@@ -147,10 +156,9 @@ TEST_F(StopTest, EveryEndButFZeroesBothDacs) {
   };
   for (const auto& c : cases) {
     TestContext t;
-    StoppablePorts ports(t.ports);
-    Context ctx{t.state, ports, t.test_screen.screen, t.keyboard, t.clock};
+    t.ctx.sequence_ended = sequence_safe_point();
     clear_stop_request();
-    const RunOutcome outcome = run_guarded(ctx, c.program);
+    const RunOutcome outcome = run_guarded(t.ctx, c.program);
     EXPECT_EQ(outcome.status, c.status) << c.name;
     EXPECT_EQ(outcome.message, c.message) << c.name;
     EXPECT_EQ(dac_loads(t.ports), c.loads) << c.name;

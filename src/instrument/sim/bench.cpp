@@ -1,5 +1,7 @@
 #include "instrument/sim/bench.h"
 
+#include <bit>
+
 Bench::Bench(const BenchConfig& config) : config_(config) {}
 
 std::optional<SampleModel> Bench::holder_model(int holder_number) const {
@@ -19,6 +21,7 @@ void Bench::mount_calibrator() {
 }
 
 void Bench::remove_sample() {
+  forget_moment();
   sample_.reset();
   holder_.reset();
   arm_contents_ = "empty";
@@ -54,8 +57,11 @@ bool Bench::set_attenuator(double factor) {
 }
 
 double Bench::moment_uam2(double field_mt) {
+  const auto field_bits = std::bit_cast<std::uint64_t>(field_mt);
+  if (last_moment_ && last_moment_->field_bits == field_bits) return last_moment_->moment_uam2;
   double moment = 0;
   if (sample_) moment += sample_->moment_uam2(field_mt);
   if (holder_) moment += holder_->moment_uam2(field_mt);
+  last_moment_ = KnownMoment{field_bits, moment};
   return moment;
 }

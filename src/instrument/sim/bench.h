@@ -2,6 +2,7 @@
 // The bench: what sits on the vibrating arm (the calibrator, a sample of the bench file in
 // one of the bench's holders, an empty holder, or nothing) and where the operator has set
 // the ATTENUATOR. Each mounting puts a fresh, AC-demagnetised sample on the arm.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -37,10 +38,20 @@ class Bench {
 
  private:
   std::optional<SampleModel> holder_model(int holder_number) const;
+  // What is on the arm has changed: no moment is known for any field.
+  void forget_moment() { last_moment_.reset(); }
 
   BenchConfig config_;
   std::optional<SampleModel> sample_;
   std::optional<SampleModel> holder_;
+  // The field holds still through much of a measurement, and a model given the very field
+  // it was given last returns the very same moment: the last one is kept, with its field's
+  // bits.
+  struct KnownMoment {
+    std::uint64_t field_bits = 0;
+    double moment_uam2 = 0;
+  };
+  std::optional<KnownMoment> last_moment_;
   double attenuator_ = 1;
   double attenuator_fraction_ = 1;
   std::string arm_contents_ = "empty";

@@ -1,5 +1,6 @@
 #include "instrument/sim/magnet.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,6 +41,25 @@ void Magnet::settle_towards_new_drive(std::int64_t now_ns) {
   const double saturation_mt = config_.saturation_field_mt;
   const double yoke_mt = saturation_mt * std::tanh(coil_mt / saturation_mt);
   settled_field_mt_ = yoke_mt + pole_field_per_magnetisation_mt_ * poles_.apply(coil_mt);
+  lag_unseen_after_ns_ = lag_seen_for_ns();
+}
+
+// The settling field is settled + step x exp(-t / tau). Once the term is below a quarter of
+// the spacing of doubles next to the settled value (half of it, with room for the rounding
+// of exp and of the product), the sum rounds to the settled value itself: from then on the
+// field is returned without working the term out, bit for bit the same.
+std::int64_t Magnet::lag_seen_for_ns() const {
+  const double step_mt = std::abs(field_at_change_mt_ - settled_field_mt_);
+  const double settled_mt = std::abs(settled_field_mt_);
+  if (step_mt == 0) return 0;
+  // Next to 0 every term shows, until the term itself underflows.
+  if (settled_mt == 0) return settled_after_ns_;
+  const double unseen_below_mt = (settled_mt - std::nextafter(settled_mt, 0.0)) / 4;
+  const double time_constants = std::log(step_mt / unseen_below_mt);
+  if (!(time_constants > 0)) return 0;
+  const double seen_ns =
+      std::ceil(time_constants * static_cast<double>(settling_time_constant_ns_));
+  return std::min(settled_after_ns_, static_cast<std::int64_t>(seen_ns) + 1);
 }
 
 void Magnet::drive(std::int64_t now_ns, int main_count, int fine_count) {

@@ -24,7 +24,7 @@ class Magnet {
 
   // The gap field at a time at or after the last change.
   double field_mt(std::int64_t now_ns) const {
-    if (now_ns - change_ns_ >= settled_after_ns_) return settled_field_mt_;
+    if (now_ns - change_ns_ >= lag_unseen_after_ns_) return settled_field_mt_;
     return settling_field_mt(now_ns);
   }
   // The integral of the field from from_ns to to_ns (both at or after the last change),
@@ -38,6 +38,9 @@ class Magnet {
   double linear_field_mt() const;
   void settle_towards_new_drive(std::int64_t now_ns);
   double settling_field_mt(std::int64_t now_ns) const;
+  // How long after the last change the lag's term stays large enough to change the
+  // settled field's double at all.
+  std::int64_t lag_seen_for_ns() const;
 
   MagnetConfig config_;
   PreisachModel poles_;
@@ -50,4 +53,5 @@ class Magnet {
   std::int64_t change_ns_ = 0;  // the last change of the drive
   double field_at_change_mt_ = 0;
   double settled_field_mt_ = 0;
+  std::int64_t lag_unseen_after_ns_ = 0;  // since the last change: the field is settled
 };

@@ -15,14 +15,13 @@ class NoiseSource {
                        std::pmr::memory_resource* memory = std::pmr::get_default_resource());
   // A standard normal deviate (mean 0, standard deviation 1).
   double normal() {
-    if (spare_picks_ == 0) {
-      picks_ = random_();
-      spare_picks_ = picks_per_draw;
-    }
-    const auto index = static_cast<std::size_t>(picks_ & (table_size - 1));
+    const double value = table_[pick_index()];
     picks_ >>= pick_bits;
-    --spare_picks_;
-    return table_[index];
+    if (--spare_picks_ == 0) draw_picks();
+    // The table is larger than the first cache and the picks are random: the next pick's
+    // entry is fetched now, while the instrument works on until it is asked for.
+    __builtin_prefetch(&table_[pick_index()]);
+    return value;
   }
 
  private:
@@ -30,8 +29,16 @@ class NoiseSource {
   static constexpr std::size_t table_size = std::size_t{1} << pick_bits;
   static constexpr int picks_per_draw = 64 / pick_bits;
 
+  std::size_t pick_index() const { return static_cast<std::size_t>(picks_ & (table_size - 1)); }
+  // The next picks are drawn as soon as the last one is taken, so the next pick is always
+  // known; the generator's sequence of draws is the same as drawing them when needed.
+  void draw_picks() {
+    picks_ = random_();
+    spare_picks_ = picks_per_draw;
+  }
+
   std::mt19937_64 random_;
   std::pmr::vector<float> table_;
   std::uint64_t picks_ = 0;
-  int spare_picks_ = 0;
+  int spare_picks_ = 0;  // picks left in picks_, the next one in its low bits
 };

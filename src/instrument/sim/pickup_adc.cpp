@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-#include "instrument/port_map.h"
-
-using namespace io_port;
-
 namespace {
 constexpr double lowest_sample = -2048;
 constexpr double highest_sample = 2047;
@@ -38,10 +34,4 @@ void PickupAdc::convert(double moment_uam2, double arm_position_codes, double at
   if (config_.noise_counts_rms > 0) signal += config_.noise_counts_rms * noise_.normal();
   const double clipped = std::clamp(signal, lowest_sample, highest_sample);
   sample_ = static_cast<int>(clipped + (rounding_lift + 0.5)) - rounding_lift;
-}
-
-std::uint8_t PickupAdc::data_byte() const {
-  const auto code = static_cast<unsigned>(sample_ + kPickupAdcOffset);
-  if (control_ & kAdcLowByteBit) return static_cast<std::uint8_t>((code & 0x0F) << 4);
-  return static_cast<std::uint8_t>(code >> 4);
 }

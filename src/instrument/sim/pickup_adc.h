@@ -36,7 +36,11 @@ class PickupAdc {
   // the signal the ATTENUATOR passes (1 / its factor).
   void convert(double moment_uam2, double arm_position_codes, double attenuator_fraction);
   // The byte on port 0x301: high 8 bits, or the low 4 bits in the upper nibble.
-  std::uint8_t data_byte() const;
+  std::uint8_t data_byte() const {
+    const auto code = static_cast<unsigned>(sample_ + io_port::kPickupAdcOffset);
+    if (control_ & io_port::kAdcLowByteBit) return static_cast<std::uint8_t>((code & 0x0F) << 4);
+    return static_cast<std::uint8_t>(code >> 4);
+  }
   // The last sample, -2048..2047.
   int sample() const { return sample_; }
 

@@ -23,11 +23,7 @@ std::int64_t SimTime::wall_now_ns() const {
   return static_cast<std::int64_t>(static_cast<double>(wall_ns) * speed_factor_);
 }
 
-void SimTime::advance_to_ns(std::int64_t target_ns, std::int64_t spin_window_ns) {
-  if (fast_) {
-    if (target_ns > fast_now_ns_) fast_now_ns_ = target_ns;
-    return;
-  }
+void SimTime::wait_until_ns(std::int64_t target_ns, std::int64_t spin_window_ns) const {
   for (;;) {
     const std::int64_t left_ns = target_ns - now_ns();
     if (left_ns <= 0) return;

@@ -28,7 +28,13 @@ class SimTime {
   // As advance_by_ns; a time in the past leaves the time unchanged.
   void advance_to_ns(std::int64_t target_ns) { advance_to_ns(target_ns, spin_window_ns_); }
   // The same with a spin window of its own for this wait.
-  void advance_to_ns(std::int64_t target_ns, std::int64_t spin_window_ns);
+  void advance_to_ns(std::int64_t target_ns, std::int64_t spin_window_ns) {
+    if (!fast_) {
+      wait_until_ns(target_ns, spin_window_ns);
+    } else if (target_ns > fast_now_ns_) {
+      fast_now_ns_ = target_ns;
+    }
+  }
   bool fast() const { return fast_; }
   double speed_factor() const { return speed_factor_; }
 
@@ -42,6 +48,8 @@ class SimTime {
 
  private:
   std::int64_t wall_now_ns() const;
+  // Realtime: sleeps, then spins, until the wall clock reaches target_ns.
+  void wait_until_ns(std::int64_t target_ns, std::int64_t spin_window_ns) const;
 
   bool fast_ = true;
   double speed_factor_ = 1;

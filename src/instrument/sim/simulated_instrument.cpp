@@ -35,31 +35,32 @@ std::int64_t SimulatedInstrument::access_time_ns() {
 
 // Port 0x61 as read: bits 0-4 and 6-7 as last written, bit 5 the output of timer
 // channel 2.
-std::uint8_t SimulatedInstrument::system_control_value(std::int64_t now_ns) const {
+std::uint8_t SimulatedInstrument::system_control_value(bool timer_output_high) const {
   const auto latch = static_cast<std::uint8_t>(card_.system_control_latch & ~kTimer2OutputBit);
-  return static_cast<std::uint8_t>(latch | (card_.timer.output(now_ns) ? kTimer2OutputBit : 0));
+  return static_cast<std::uint8_t>(latch | (timer_output_high ? kTimer2OutputBit : 0));
 }
 
 std::uint8_t SimulatedInstrument::read_system_control(std::int64_t now_ns) {
   const std::int64_t asked_ns = now_ns;
   std::int64_t due_ns = now_ns;
-  std::uint8_t value = system_control_value(now_ns);
+  const TimerChannel2::Output output = card_.timer.output_at(now_ns);
+  std::uint8_t value = system_control_value(output.high);
   // A polling loop: the output holds until its next edge, so the read waits for it at
   // once (fast: a jump; realtime: a sleep, then a spin on the clock) and answers the level
   // the output has when the wait ends. A pacer wait returns at a fall: that is spun for
   // through the default window, so a late wake-up cannot make it late; the wait for a rise
   // may sleep as close to it as the time's own window allows.
   if (card_.last_access_read_0x61 && value == card_.last_0x61_value) {
-    const std::int64_t edge_ns = card_.timer.next_edge_ns(now_ns);
+    const std::int64_t edge_ns = output.next_edge_ns;
     if (edge_ns > now_ns) {
-      if ((value & kTimer2OutputBit) != 0)
+      if (output.high)
         time_.advance_to_ns(edge_ns,
                             std::max(time_.spin_window_ns(), SimTime::default_spin_window_ns));
       else
         time_.advance_to_ns(edge_ns);
       due_ns = edge_ns;
       now_ns = time_.now_ns();
-      value = system_control_value(now_ns);
+      value = system_control_value(card_.timer.output(now_ns));
     }
   }
   if (recorder_ != nullptr) watch_pacer(asked_ns, due_ns, now_ns, value);
@@ -191,15 +192,9 @@ void SimulatedInstrument::sync_field_control(std::int64_t now_ns) {
   card_.field_converter.set_control(now_ns, lines, card_.magnet);
 }
 
-void SimulatedInstrument::sync_converter_control(std::int64_t now_ns) {
-  const std::uint8_t lines = card_.ppi2.driven(Ppi8255::b);
-  if (lines == card_.converter_control_lines) return;
-  card_.converter_control_lines = lines;
-  card_.dacs.set_load_selects(lines);
-  if (pickup_.set_control(lines)) {
-    const double moment_uam2 = bench_.moment_uam2(card_.magnet.field_mt(now_ns));
-    pickup_.convert(moment_uam2, vibrator_.position_codes(now_ns), bench_.attenuator_fraction());
-  }
+void SimulatedInstrument::convert_pickup(std::int64_t now_ns) {
+  const double moment_uam2 = bench_.moment_uam2(card_.magnet.field_mt(now_ns));
+  pickup_.convert(moment_uam2, vibrator_.position_codes(now_ns), bench_.attenuator_fraction());
 }
 
 void SimulatedInstrument::sync_serial_lines(std::int64_t now_ns) {

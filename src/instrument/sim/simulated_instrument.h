@@ -75,7 +75,7 @@ class SimulatedInstrument : public PortIo {
  private:
   std::int64_t access_time_ns();
   std::uint8_t read_system_control(std::int64_t now_ns);
-  std::uint8_t system_control_value(std::int64_t now_ns) const;
+  std::uint8_t system_control_value(bool timer_output_high) const;
   // A read of 0x61 asked at asked_ns, due at due_ns (the edge it waited for, else asked_ns),
   // returned value at now_ns: tell the recorder what the program saw.
   void watch_pacer(std::int64_t asked_ns, std::int64_t due_ns, std::int64_t now_ns,
@@ -85,7 +85,15 @@ class SimulatedInstrument : public PortIo {
   // Pass the PPIs' outputs on to the instrument when they changed.
   void sync_vibrator_drive(std::int64_t now_ns);
   void sync_field_control(std::int64_t now_ns);
-  void sync_converter_control(std::int64_t now_ns);
+  // Most writes to 0x305 only move a select line: the conversion is apart from them.
+  void sync_converter_control(std::int64_t now_ns) {
+    const std::uint8_t lines = card_.ppi2.driven(Ppi8255::b);
+    if (lines == card_.converter_control_lines) return;
+    card_.converter_control_lines = lines;
+    card_.dacs.set_load_selects(lines);
+    if (pickup_.set_control(lines)) convert_pickup(now_ns);
+  }
+  void convert_pickup(std::int64_t now_ns);
   void sync_serial_lines(std::int64_t now_ns);
   // The DACs' outputs changed: the converter and the sample see the field up to now first.
   void drive_magnet(std::int64_t now_ns);

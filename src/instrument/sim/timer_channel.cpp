@@ -1,7 +1,11 @@
 #include "instrument/sim/timer_channel.h"
 
+#include <limits>
+
 namespace {
 constexpr std::int64_t ns_per_s = 1'000'000'000;
+constexpr std::int64_t max_ticks_in_one_product =
+    (std::numeric_limits<std::int64_t>::max() - TimerChannel2::input_clock_hz) / ns_per_s;
 
 // Control word bit map (port 0x43):
 //   bits 7-6  counter select (10 = channel 2)
@@ -22,6 +26,9 @@ std::int64_t TimerChannel2::ticks_in(std::int64_t span_ns) {
 }
 
 std::int64_t TimerChannel2::span_of_ticks(std::int64_t ticks) {
+  // A count's first two hours or so, where ticks x 1e9 fits in 64 bits: one division.
+  if (ticks >= 0 && ticks <= max_ticks_in_one_product)
+    return (ticks * ns_per_s + input_clock_hz - 1) / input_clock_hz;
   const std::int64_t whole_s = ticks / input_clock_hz;
   const std::int64_t rest = ticks % input_clock_hz;
   return whole_s * ns_per_s + (rest * ns_per_s + input_clock_hz - 1) / input_clock_hz;
@@ -63,10 +70,8 @@ void TimerChannel2::write_count(std::int64_t now_ns, std::uint8_t byte) {
 }
 
 void TimerChannel2::set_gate(std::int64_t now_ns, bool high) {
-  if (high && !gate_) {
-    start_ns_ = now_ns;
-    period_ = Period{};
-  }
+  if (high && !gate_) start_ns_ = now_ns;
+  if (high != gate_) period_ = Period{};
   gate_ = high;
 }
 
@@ -77,10 +82,17 @@ void TimerChannel2::set_period(std::int64_t first_tick) const {
   period_.end_ns = start_ns_ + span_of_ticks(first_tick + divisor_);
 }
 
+void TimerChannel2::next_period() const {
+  period_.first_tick += divisor_;
+  period_.start_ns = period_.end_ns;
+  period_.fall_ns = start_ns_ + span_of_ticks(period_.first_tick + (divisor_ + 1) / 2);
+  period_.end_ns = start_ns_ + span_of_ticks(period_.first_tick + divisor_);
+}
+
 const TimerChannel2::Period& TimerChannel2::find_period(std::int64_t now_ns) const {
   // A poll usually has moved on to the next period.
   if (period_.end_ns >= period_.start_ns && now_ns >= period_.end_ns) {
-    set_period(period_.first_tick + divisor_);
+    next_period();
     if (now_ns < period_.end_ns) return period_;
   }
   const std::int64_t divisor = divisor_;
@@ -88,9 +100,10 @@ const TimerChannel2::Period& TimerChannel2::find_period(std::int64_t now_ns) con
   return period_;
 }
 
-std::int64_t TimerChannel2::next_edge_ns(std::int64_t now_ns) const {
-  if (!square_wave_running()) return -1;
-  if (now_ns < start_ns_) return start_ns_ + span_of_ticks((divisor_ + 1) / 2);
-  const Period& period = period_at(now_ns);
-  return now_ns < period.fall_ns ? period.fall_ns : period.end_ns;
+TimerChannel2::Output TimerChannel2::output_outside_period(std::int64_t now_ns) const {
+  if (!square_wave_running()) return {};
+  if (now_ns < start_ns_) return {true, start_ns_ + span_of_ticks((divisor_ + 1) / 2)};
+  const Period& period = find_period(now_ns);
+  if (now_ns < period.fall_ns) return {true, period.fall_ns};
+  return {false, period.end_ns};
 }

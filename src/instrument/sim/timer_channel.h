@@ -21,12 +21,21 @@ class TimerChannel2 {
 
   // OUT: high while the gate is low or no count is loaded; in mode 3 with a divisor N, high
   // for (N + 1) / 2 input clocks and low for N / 2, starting high when counting starts.
-  bool output(std::int64_t now_ns) const {
-    if (!square_wave_running() || now_ns < start_ns_) return true;
-    return now_ns < period_at(now_ns).fall_ns;
-  }
+  bool output(std::int64_t now_ns) const { return output_at(now_ns).high; }
   // The first time after now_ns at which the output changes, or -1 if it never will.
-  std::int64_t next_edge_ns(std::int64_t now_ns) const;
+  std::int64_t next_edge_ns(std::int64_t now_ns) const { return output_at(now_ns).next_edge_ns; }
+  // Both at once, for a poll of the output.
+  struct Output {
+    bool high = true;
+    std::int64_t next_edge_ns = -1;
+  };
+  Output output_at(std::int64_t now_ns) const {
+    // A period is only remembered while the wave runs: a poll within it needs nothing else.
+    if (now_ns >= period_.start_ns && now_ns < period_.end_ns)
+      return now_ns < period_.fall_ns ? Output{true, period_.fall_ns}
+                                      : Output{false, period_.end_ns};
+    return output_outside_period(now_ns);
+  }
   // The output period under way at now_ns, counted from 0 since the count started (each
   // period is its high half, then its low half); -1 while the square wave is not running.
   std::int64_t period_number(std::int64_t now_ns) const {
@@ -56,12 +65,16 @@ class TimerChannel2 {
     std::int64_t fall_ns = 0;
     std::int64_t end_ns = -1;  // the next rising edge; end < start: nothing cached
   };
+  // Every change of the mode, the count or the gate forgets it.
   void set_period(std::int64_t first_tick) const;
+  // The cached period is followed by the next one; its rising edge is the cached end.
+  void next_period() const;
   const Period& period_at(std::int64_t now_ns) const {
     if (now_ns >= period_.start_ns && now_ns < period_.end_ns) return period_;
     return find_period(now_ns);
   }
   const Period& find_period(std::int64_t now_ns) const;
+  Output output_outside_period(std::int64_t now_ns) const;
 
   int mode_ = 0;
   int access_ = 3;  // 1 low byte only, 2 high byte only, 3 low then high

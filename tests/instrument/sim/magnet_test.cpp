@@ -38,6 +38,42 @@ TEST(Magnet, FieldSettlesWithAFirstOrderLag) {
       sum / steps, 1e-6);
 }
 
+// The field is settled + step x exp(-t / tau), dropping the lag after 40 time constants; the
+// sum is skipped earlier only where it would give the settled value's very double.
+TEST(Magnet, TheSettlingFieldIsTheLagsFormulaBitForBit) {
+  const MagnetConfig config;
+  const auto tau_ns =
+      static_cast<std::int64_t>(std::llround(config.settling_time_constant_s * 1e9));
+  struct Step {
+    const char* name;
+    int from_main, from_fine, to_main, to_fine;
+  };
+  const Step steps[] = {
+      {"up to about 500 mT", 0, 0, 9150, 0},
+      {"one fine count at 500 mT", 9150, 0, 9150, 1},
+      {"a fine correction near 1 mT", 18, 0, 18, -700},
+      {"back to zero current", 9150, 0, 0, 0},
+      {"full scale the other way", 21000, 0, -21000, 0},
+      {"no change", 300, 5, 300, 5},
+  };
+  for (const Step& step : steps) {
+    Magnet magnet(config);
+    const std::int64_t before_ns = 0;
+    magnet.drive(before_ns, step.from_main, step.from_fine);
+    const std::int64_t change_ns = before_ns + 60 * tau_ns;  // settled to the last bit
+    const double from_mt = magnet.field_mt(change_ns);
+    magnet.drive(change_ns, step.to_main, step.to_fine);
+    const double settled_mt = magnet.settled_field_mt();
+    for (std::int64_t t_ns = 0; t_ns <= 45 * tau_ns; t_ns += tau_ns / 97 + 1) {
+      const double lag_mt = (from_mt - settled_mt) *
+                            std::exp(-static_cast<double>(t_ns) / static_cast<double>(tau_ns));
+      const double expected_mt = t_ns >= 40 * tau_ns ? settled_mt : settled_mt + lag_mt;
+      const double field_mt = magnet.field_mt(change_ns + t_ns);
+      ASSERT_EQ(field_mt, expected_mt) << step.name << " at " << t_ns << " ns";
+    }
+  }
+}
+
 TEST(Magnet, LinearNearZeroAndSaturatingAtFullScale) {
   Magnet magnet(MagnetConfig{});
   magnet.drive(0, 0, 3200);  // fine DAC: 3200 counts per mT

@@ -8,10 +8,13 @@
 
 namespace {
 
-// The time the given number of input clocks takes, rounded up to the next ns.
+// The time the given number of input clocks takes, rounded up to the next ns (in 128 bits,
+// so that spans of days fit).
+__extension__ using Wide = __int128;
 std::int64_t ticks_ns(std::int64_t ticks) {
-  return (ticks * 1'000'000'000 + TimerChannel2::input_clock_hz - 1) /
-         TimerChannel2::input_clock_hz;
+  const Wide product = static_cast<Wide>(ticks) * 1'000'000'000;
+  return static_cast<std::int64_t>((product + TimerChannel2::input_clock_hz - 1) /
+                                   TimerChannel2::input_clock_hz);
 }
 
 TimerChannel2 running_channel(std::uint16_t divisor, std::int64_t start_ns) {
@@ -48,11 +51,15 @@ TEST(TimerChannel, SquareWaveEdgesFollowTheDivisor) {
 }
 
 TEST(TimerChannel, ExactOverLongSpans) {
-  // 10^6 periods of 800 Hz: the edge is where the integer clock count puts it.
+  // The edge is where the integer clock count puts it, after a few minutes of 800 Hz and
+  // after days of it, beyond the spans whose clock count times 10^9 fits in 64 bits.
   const TimerChannel2 timer = running_channel(1492, 0);
-  const std::int64_t edge_ns = ticks_ns(std::int64_t{1'000'000} * 1492);
-  EXPECT_FALSE(timer.output(edge_ns - 1));
-  EXPECT_TRUE(timer.output(edge_ns));
+  for (const std::int64_t periods : {std::int64_t{1'000'000}, std::int64_t{100'000'000}}) {
+    const std::int64_t edge_ns = ticks_ns(periods * 1492);
+    EXPECT_FALSE(timer.output(edge_ns - 1)) << periods;
+    EXPECT_TRUE(timer.output(edge_ns)) << periods;
+    EXPECT_EQ(timer.next_edge_ns(edge_ns - 1), edge_ns) << periods;
+  }
 }
 
 TEST(TimerChannel, GateHoldsTheOutputHighAndRestartsTheCount) {
