@@ -77,8 +77,9 @@ class DrawnLines {
   std::size_t count_ = 0;
 };
 
-// The rows of the samples, with their codes. They are whole converter counts, thousands of
-// them over a few hundred values: each count's row is mapped once, when first met.
+// The rows of the samples, with their codes. Samples are whole converter counts, thousands
+// of them over a few hundred values: each count's row is mapped once, when first met, and
+// any other sample on its own.
 class SampleRows {
  public:
   explicit SampleRows(const Screen::Drawing& drawing) : drawing_(drawing) {}
