@@ -4,7 +4,8 @@
 // 20 values, then "F". The screen is drawn throughout, as on a real display; only showing it
 // is left out. Reported per session: wall time, CPU time of all threads of this process and of
 // the controller it forks, the larger peak resident memory of the two, the simulated instrument
-// time the session stands for, and how many times faster than the instrument it ran.
+// time the session stands for, and how many times faster than the instrument it ran, on
+// average and in the fastest session.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -112,12 +114,16 @@ void BM_SessionCalibrationAndSampleAS20(benchmark::State& st) {
     return;
   }
   double wall_s = 0, cpu_s = 0;
+  double fastest_s = std::numeric_limits<double>::infinity();
   for (auto _ : st) {
     const auto wall_start = std::chrono::steady_clock::now();
     const double cpu_start = cpu_seconds();
     const int status = run_session({});
     cpu_s += cpu_seconds() - cpu_start;
-    wall_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    const double session_s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    wall_s += session_s;
+    fastest_s = std::min(fastest_s, session_s);
     if (status != 0 || !fs::exists(kCollection)) {
       st.SkipWithError("the session did not store its Sample and end with \"F\"");
       return;
@@ -129,6 +135,9 @@ void BM_SessionCalibrationAndSampleAS20(benchmark::State& st) {
   st.counters["peak_rss_MiB"] = peak_rss_mib();
   st.counters["simulated_s"] = simulated_s;
   st.counters["speedup"] = simulated_s * runs / wall_s;
+  // Other work on a shared machine only ever adds time: the fastest session is the nearest
+  // to what the program itself costs.
+  st.counters["best_speedup"] = simulated_s / fastest_s;
 }
 BENCHMARK(BM_SessionCalibrationAndSampleAS20)
     ->Unit(benchmark::kMillisecond)

@@ -64,6 +64,7 @@ std::uint8_t SimulatedInstrument::read_system_control(std::int64_t now_ns) {
     }
   }
   if (recorder_ != nullptr) watch_pacer(asked_ns, due_ns, now_ns, value);
+  card_.last_access_read_0x61 = true;
   card_.last_0x61_value = value;
   return value;
 }
@@ -91,42 +92,47 @@ std::int64_t SimulatedInstrument::wall_ns(std::int64_t simulated_ns) const {
   return std::llround(static_cast<double>(simulated_ns) / time_.speed_factor());
 }
 
+// The pacer's polls of 0x61 and the converter's control lines on 0x305 are most of all
+// accesses: they are taken before the other ports, on a short path.
 std::uint8_t SimulatedInstrument::read_port(std::uint16_t port) {
   const std::int64_t now_ns = access_time_ns();
-  const bool polling = port == kSystemControl;
-  std::uint8_t value = 0xFF;  // no device answers: the bus floats high
+  if (port == kSystemControl) return read_system_control(now_ns);
+  card_.last_access_read_0x61 = false;
+  return read_card_port(port);
+}
+
+std::uint8_t SimulatedInstrument::read_card_port(std::uint16_t port) const {
   switch (port) {
-    case kSystemControl:
-      value = read_system_control(now_ns);
-      break;
     case kFieldConverterData:
-      value = card_.ppi1.read(Ppi8255::a, card_.field_converter.data_byte());
-      break;
+      return card_.ppi1.read(Ppi8255::a, card_.field_converter.data_byte());
     case kPickupAdcData:
-      value = card_.ppi1.read(Ppi8255::b, pickup_.data_byte());
-      break;
+      return card_.ppi1.read(Ppi8255::b, pickup_.data_byte());
     case kVibratorDrive:
-      value = card_.ppi1.read(Ppi8255::c, 0xFF);
-      break;
+      return card_.ppi1.read(Ppi8255::c, 0xFF);
     case kFieldConverterControl:
-      value = card_.ppi2.read(Ppi8255::a, 0xFF);
-      break;
+      return card_.ppi2.read(Ppi8255::a, 0xFF);
     case kConverterControl:
-      value = card_.ppi2.read(Ppi8255::b, 0xFF);
-      break;
+      return card_.ppi2.read(Ppi8255::b, 0xFF);
     case kSerialDac:
-      value = card_.ppi2.read(Ppi8255::c, 0xFF);
-      break;
+      return card_.ppi2.read(Ppi8255::c, 0xFF);
     default:
-      break;
+      return 0xFF;  // no device answers: the bus floats high
   }
-  card_.last_access_read_0x61 = polling;
-  return value;
 }
 
 void SimulatedInstrument::write_port(std::uint16_t port, std::uint8_t value) {
   const std::int64_t now_ns = access_time_ns();
   card_.last_access_read_0x61 = false;
+  if (port == kConverterControl) {
+    card_.ppi2.write(Ppi8255::b, value);
+    sync_converter_control(now_ns);
+    return;
+  }
+  write_other_port(now_ns, port, value);
+}
+
+void SimulatedInstrument::write_other_port(std::int64_t now_ns, std::uint16_t port,
+                                           std::uint8_t value) {
   switch (port) {
     case kTimerMode:
       card_.timer.write_control(now_ns, value);
@@ -164,10 +170,6 @@ void SimulatedInstrument::write_port(std::uint16_t port, std::uint8_t value) {
     case kFieldConverterControl:
       card_.ppi2.write(Ppi8255::a, value);
       sync_field_control(now_ns);
-      break;
-    case kConverterControl:
-      card_.ppi2.write(Ppi8255::b, value);
-      sync_converter_control(now_ns);
       break;
     case kSerialDac:
       card_.ppi2.write(Ppi8255::c, value);
