@@ -4,6 +4,7 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "core/run_state.h"
 #include "cycle/collection_file.h"
@@ -101,48 +102,55 @@ Json instrument(const InstrumentDescription& d) {
 }
 
 // The points of Segments 1 to 3 that the record holds, in its order. A Sample abandoned
-// before its cycle has none: the tables still hold the previous Sample's.
+// before its cycle has none: the tables still hold the previous Sample's. Points, thousands
+// in a session, are built member by member: a braced list would build each member as a pair
+// first.
 Json stored_points(const SampleJournal& journal, const PointTable& table) {
   Json points = Json::array();
   if (!journal.cycle_run) return points;
   for (int s = 1; s <= kStoredSegments; ++s)
-    for (int p = 1; p <= stored_count(table, s); ++p)
-      points.push_back({{"segment", s},
-                        {"index", p},
-                        {"field_mt", exact(table.field[s][p])},
-                        {"field_spread_mt", exact(table.field_spread[s][p])},
-                        {"moment_uam2", exact(table.moment[s][p])},
-                        {"moment_error_uam2", exact(table.moment_error[s][p])}});
+    for (int p = 1; p <= stored_count(table, s); ++p) {
+      Json point = Json::object();
+      point["segment"] = s;
+      point["index"] = p;
+      point["field_mt"] = exact(table.field[s][p]);
+      point["field_spread_mt"] = exact(table.field_spread[s][p]);
+      point["moment_uam2"] = exact(table.moment[s][p]);
+      point["moment_error_uam2"] = exact(table.moment_error[s][p]);
+      points.push_back(std::move(point));
+    }
   return points;
 }
 
 Json measured_point(const JournalPoint& p) {
-  return {{"curve", p.remanence ? "REM" : "HIS"},
-          {"segment", p.segment},
-          {"index", p.index},
-          {"pass", p.pass},
-          {"time", p.time},
-          {"step_mt", exact(p.step_mt)},
-          {"main_dac_code", whole(p.main_dac_code)},
-          {"main_polarity", whole(p.main_polarity)},
-          {"fine_dac_code", whole(p.fine_dac_code)},
-          {"field_before_mt", exact(p.field_before_mt)},
-          {"field_after_mt", exact(p.field_after_mt)},
-          {"field_mt", exact(p.field_mt)},
-          {"field_spread_mt", exact(p.field_spread_mt)},
-          {"amplitude_counts", exact(p.amplitude_counts)},
-          {"phase_deg", exact(p.phase_deg)},
-          {"signal_mean_counts", exact(p.signal_mean_counts)},
-          {"raw_moment_counts", exact(p.raw_moment_counts)},
-          {"raw_moment_error_counts", exact(p.raw_moment_error_counts)},
-          {"attenuation", exact(p.attenuation)},
-          {"clipped", p.clipped},
-          {"repeats", whole(p.repeats)},
-          {"moment_measured_uam2", exact(p.moment_measured_uam2)},
-          {"moment_error_uam2", exact(p.moment_error_uam2)},
-          {"moment_corrected_uam2", exact(p.moment_corrected_uam2)},
-          {"moment_symmetrized_uam2", exact(p.moment_symmetrized_uam2)},
-          {"moment_error_symmetrized_uam2", exact(p.moment_error_symmetrized_uam2)}};
+  Json point = Json::object();
+  point["curve"] = p.remanence ? "REM" : "HIS";
+  point["segment"] = p.segment;
+  point["index"] = p.index;
+  point["pass"] = p.pass;
+  point["time"] = p.time;
+  point["step_mt"] = exact(p.step_mt);
+  point["main_dac_code"] = whole(p.main_dac_code);
+  point["main_polarity"] = whole(p.main_polarity);
+  point["fine_dac_code"] = whole(p.fine_dac_code);
+  point["field_before_mt"] = exact(p.field_before_mt);
+  point["field_after_mt"] = exact(p.field_after_mt);
+  point["field_mt"] = exact(p.field_mt);
+  point["field_spread_mt"] = exact(p.field_spread_mt);
+  point["amplitude_counts"] = exact(p.amplitude_counts);
+  point["phase_deg"] = exact(p.phase_deg);
+  point["signal_mean_counts"] = exact(p.signal_mean_counts);
+  point["raw_moment_counts"] = exact(p.raw_moment_counts);
+  point["raw_moment_error_counts"] = exact(p.raw_moment_error_counts);
+  point["attenuation"] = exact(p.attenuation);
+  point["clipped"] = p.clipped;
+  point["repeats"] = whole(p.repeats);
+  point["moment_measured_uam2"] = exact(p.moment_measured_uam2);
+  point["moment_error_uam2"] = exact(p.moment_error_uam2);
+  point["moment_corrected_uam2"] = exact(p.moment_corrected_uam2);
+  point["moment_symmetrized_uam2"] = exact(p.moment_symmetrized_uam2);
+  point["moment_error_symmetrized_uam2"] = exact(p.moment_error_symmetrized_uam2);
+  return point;
 }
 
 std::string line_of(const Json& object) {
@@ -212,10 +220,10 @@ std::string sample_line(const RunState& s) {
                                    : Json(nullptr)},
         {"reference_phase_deg", exact(s.reference_phase)},
         {"field_scale", exact(s.field_scale)}}},
-      {"attenuator_changes", changes},
-      {"collection", collection},
+      {"attenuator_changes", std::move(changes)},
+      {"collection", std::move(collection)},
       {"his", stored_points(j, s.hysteresis_table)},
       {"rem", stored_points(j, s.remanence_table)},
-      {"points", points}};
+      {"points", std::move(points)}};
   return line_of(line);
 }

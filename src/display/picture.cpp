@@ -12,7 +12,9 @@
 #include "display/picture.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,11 +99,20 @@ std::string cut_expansion(float magnitude, std::size_t decimals) {
     } else if (exponent > -128) {
       cut = (significand * scale) >> -exponent;
     }
-    std::string digits;
-    do {
-      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(cut % 10)));
+    // The digits, last first. Dividing 128 bits is slow: only while the rest needs them.
+    char buffer[40];  // 2^128 has 39 digits
+    char* const end = buffer + sizeof buffer;
+    char* first = end;
+    while (cut > std::numeric_limits<std::uint64_t>::max()) {
+      *--first = static_cast<char>('0' + static_cast<int>(cut % 10));
       cut /= 10;
-    } while (cut != 0);
+    }
+    auto rest = static_cast<std::uint64_t>(cut);
+    do {
+      *--first = static_cast<char>('0' + static_cast<int>(rest % 10));
+      rest /= 10;
+    } while (rest != 0);
+    std::string digits(first, end);
     if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
     const std::size_t integer_length = digits.size() - decimals;
     return digits.substr(0, integer_length) + "." + digits.substr(integer_length);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -21,11 +23,14 @@ const std::array<std::uint32_t, 16>& Screen::palette() {
   return kVgaPalette;
 }
 
-Screen::Screen(const Font& font) : font_(font) {
+Screen::Screen(const Font& font) {
   text_.fill(kBlank);
-  for (int bits = 0; bits < 256; ++bits)
-    for (int x = 0; x < Font::kGlyphWidth; ++x)
-      row_pixels_[bits][x] = (bits & (0x80 >> x)) != 0 ? kWhite : kBlack;
+  for (int ch = 0; ch < 256; ++ch) {
+    const Font::Glyph& glyph = font.glyph(static_cast<std::uint8_t>(ch));
+    for (int y = 0; y < Font::kGlyphHeight; ++y)
+      for (int x = 0; x < Font::kGlyphWidth; ++x)
+        glyph_pixels_[ch][y][x] = (glyph[y] & (0x80 >> x)) != 0 ? kWhite : kBlack;
+  }
 }
 
 void Screen::clear_all_locked() {
@@ -64,13 +69,11 @@ bool Screen::in_graphics_mode() const {
 
 void Screen::put_char_locked(int row, int column, std::uint8_t ch) {
   text_[(row - 1) * kColumns + (column - 1)] = ch;
-  const Font::Glyph& glyph = font_.glyph(ch);
-  const int left = (column - 1) * Font::kGlyphWidth;
-  const int top = (row - 1) * Font::kGlyphHeight;
-  for (int y = 0; y < Font::kGlyphHeight; ++y) {
-    const auto& pixel_row = row_pixels_[glyph[y]];
-    std::copy(pixel_row.begin(), pixel_row.end(), &pixels_[(top + y) * kWidth + left]);
-  }
+  const GlyphPixels& glyph = glyph_pixels_[ch];
+  std::uint8_t* const cell =
+      &pixels_[((row - 1) * Font::kGlyphHeight) * kWidth + (column - 1) * Font::kGlyphWidth];
+  for (int y = 0; y < Font::kGlyphHeight; ++y)
+    std::memcpy(cell + y * kWidth, glyph[y].data(), Font::kGlyphWidth);
 }
 
 void Screen::locate(int row, int column) {
@@ -132,11 +135,10 @@ void Screen::set_viewport(int x1, int y1, int x2, int y2, std::uint8_t border_co
   // cleared by the graph inside; it is clipped only by the screen's edges.
   const int left = view_x1_ - 1, right = view_x2_ + 1, top = view_y1_ - 1, bottom = view_y2_ + 1;
   const std::uint8_t colour = border_colour & kColourMask;
-  for (int x = left; x <= right; ++x) {
-    if (x < 0 || x >= kWidth) continue;
-    if (top >= 0) pixels_[top * kWidth + x] = colour;
-    if (bottom < kHeight) pixels_[bottom * kWidth + x] = colour;
-  }
+  const int first_x = std::max(left, 0), last_x = std::min(right, kWidth - 1);
+  const auto run = static_cast<std::size_t>(last_x - first_x + 1);
+  if (top >= 0) std::memset(&pixels_[top * kWidth + first_x], colour, run);
+  if (bottom < kHeight) std::memset(&pixels_[bottom * kWidth + first_x], colour, run);
   for (int y = std::max(top, 0); y <= std::min(bottom, kHeight - 1); ++y) {
     if (left >= 0) pixels_[y * kWidth + left] = colour;
     if (right < kWidth) pixels_[y * kWidth + right] = colour;
@@ -194,33 +196,12 @@ double Screen::map_x_locked(double x) const {
   return view_x1_ + (x - win_xa_) * (view_x2_ - view_x1_) / (win_xb_ - win_xa_);
 }
 
-double Screen::map_y_locked(double y) const {
-  if (!window_set_) return view_y1_ + y;
-  return view_y1_ + (win_yb_ - y) * (view_y2_ - view_y1_) / (win_yb_ - win_ya_);
-}
-
-namespace {
-// Held near the screen, a point far off it still gives an exact line wherever the line
-// crosses the viewport, without overflow.
-long long to_pixel(double v, long long far) {
-  return static_cast<long long>(
-      std::nearbyint(std::clamp(v, -static_cast<double>(far), static_cast<double>(far))));
-}
-}  // namespace
-
 // A window with no extent, or a coordinate that is not a number, maps to no pixel.
 bool Screen::map_locked(double x, double y, PixelPoint& out) const {
   const double px = map_x_locked(x);
   const double py = map_y_locked(y);
   if (!std::isfinite(px) || !std::isfinite(py)) return false;
-  out = {to_pixel(px, kFarPixel), to_pixel(py, kFarPixel)};
-  return true;
-}
-
-bool Screen::row_locked(double y, long long& row) const {
-  const double py = map_y_locked(y);
-  if (!std::isfinite(py)) return false;
-  row = to_pixel(py, kFarPixel);
+  out = {to_pixel(px), to_pixel(py)};
   return true;
 }
 
@@ -229,48 +210,86 @@ void Screen::plot_pixel_locked(long long x, long long y, std::uint8_t colour) {
   pixels_[y * kWidth + x] = colour & kColourMask;
 }
 
-// Bresenham's pixels between integer endpoints, one per step along the major axis (the
-// minor coordinate is i * minor / major rounded half up). Only the steps whose major
-// coordinate lies inside the viewport are visited.
+void Screen::fill_row_locked(long long y, long long x1, long long x2, std::uint8_t colour) {
+  if (y < view_y1_ || y > view_y2_) return;
+  x1 = std::max<long long>(x1, view_x1_);
+  x2 = std::min<long long>(x2, view_x2_);
+  if (x1 > x2) return;
+  std::fill(&pixels_[y * kWidth + x1], &pixels_[y * kWidth + x2] + 1, colour & kColourMask);
+}
+
+void Screen::fill_column_locked(long long x, long long y1, long long y2, std::uint8_t colour) {
+  if (x < view_x1_ || x > view_x2_) return;
+  y1 = std::max<long long>(y1, view_y1_);
+  y2 = std::min<long long>(y2, view_y2_);
+  for (long long y = y1; y <= y2; ++y) pixels_[y * kWidth + x] = colour & kColourMask;
+}
+
+namespace {
+// The smallest whole number not below n / d, for n, d > 0.
+long long ceil_quotient(long long n, long long d) {
+  return (n + d - 1) / d;
+}
+}  // namespace
+
+// Bresenham's pixels between integer endpoints, one per step i = 0..major along the major
+// axis, the minor offset being i * minor / major rounded half up. Both coordinates move
+// monotonically, so the steps inside the viewport are one run, found before any pixel is
+// visited: the pixels of that run are written without a test each.
 void Screen::trace_line_locked(PixelPoint a, PixelPoint b, std::uint8_t colour) {
   const long long dx = b.x - a.x, dy = b.y - a.y;
   const bool x_major = std::llabs(dx) >= std::llabs(dy);
   const long long major = x_major ? std::llabs(dx) : std::llabs(dy);
   const long long minor = x_major ? std::llabs(dy) : std::llabs(dx);
-  const long long step_major = (x_major ? dx : dy) < 0 ? -1 : 1;
-  const long long step_minor = (x_major ? dy : dx) < 0 ? -1 : 1;
-  const long long start_major = x_major ? a.x : a.y;
-  const long long start_minor = x_major ? a.y : a.x;
-  const long long low = x_major ? view_x1_ : view_y1_;
-  const long long high = x_major ? view_x2_ : view_y2_;
   if (major == 0) {
     plot_pixel_locked(a.x, a.y, colour);
     return;
   }
-  long long first = step_major > 0 ? low - start_major : start_major - high;
-  long long last = step_major > 0 ? high - start_major : start_major - low;
+  const long long step_major = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const long long step_minor = (x_major ? dy : dx) < 0 ? -1 : 1;
+  const long long start_major = x_major ? a.x : a.y;
+  const long long start_minor = x_major ? a.y : a.x;
+  const long long major_low = x_major ? view_x1_ : view_y1_;
+  const long long major_high = x_major ? view_x2_ : view_y2_;
+  const long long minor_low = x_major ? view_y1_ : view_x1_;
+  const long long minor_high = x_major ? view_y2_ : view_x2_;
+
+  // The steps whose major coordinate lies inside.
+  long long first = step_major > 0 ? major_low - start_major : start_major - major_high;
+  long long last = step_major > 0 ? major_high - start_major : start_major - major_low;
   first = std::max(first, 0LL);
   last = std::min(last, major);
+  // The minor offsets k whose coordinate lies inside, and the steps that reach them: the
+  // offset (2 i minor + major) / (2 major) is at least k from i = major (2 k - 1) / (2 minor)
+  // on, rounded up (coordinates within kFarPixel keep these products in range).
+  const long long k_low =
+      std::max(step_minor > 0 ? minor_low - start_minor : start_minor - minor_high, 0LL);
+  const long long k_high =
+      std::min(step_minor > 0 ? minor_high - start_minor : start_minor - minor_low, minor);
+  if (k_low > k_high) return;
+  if (k_low > 0) first = std::max(first, ceil_quotient(major * (2 * k_low - 1), 2 * minor));
+  if (k_high < minor) last = std::min(last, ceil_quotient(major * (2 * k_high + 1), 2 * minor) - 1);
   if (first > last) return;
-  // The minor offset (2 i minor + major) / (2 major) is carried from step to step as a
-  // quotient and a remainder; minor <= major, so it grows by at most one per step.
+
+  // The minor offset is carried from step to step as a quotient and a remainder; minor <=
+  // major, so it grows by at most one per step.
   const long long denominator = 2 * major, increment = 2 * minor;
   const long long numerator = first * increment + major;
-  long long offset = numerator / denominator;
+  const long long offset = numerator / denominator;
   long long remainder = numerator % denominator;
-  long long along = start_major + step_major * first;
+  const long long along = start_major + step_major * first;
+  const long long across = start_minor + step_minor * offset;
+  long long at = x_major ? across * kWidth + along : along * kWidth + across;
+  const long long major_stride = x_major ? step_major : step_major * kWidth;
+  const long long minor_stride = x_major ? step_minor * kWidth : step_minor;
+  const std::uint8_t value = colour & kColourMask;
   for (long long i = first; i <= last; ++i) {
-    const long long across = start_minor + step_minor * offset;
-    if (x_major) {
-      plot_pixel_locked(along, across, colour);
-    } else {
-      plot_pixel_locked(across, along, colour);
-    }
-    along += step_major;
+    pixels_[static_cast<std::size_t>(at)] = value;
+    at += major_stride;
     remainder += increment;
     if (remainder >= denominator) {
       remainder -= denominator;
-      ++offset;
+      at += minor_stride;
     }
   }
 }
@@ -304,10 +323,14 @@ void Screen::box_locked(double x1, double y1, double x2, double y2, std::uint8_t
   PixelPoint a{}, b{};
   const bool b_mapped = map_locked(x2, y2, b);
   if (map_locked(x1, y1, a) && b_mapped) {
-    trace_line_locked({a.x, a.y}, {b.x, a.y}, colour);
-    trace_line_locked({b.x, a.y}, {b.x, b.y}, colour);
-    trace_line_locked({b.x, b.y}, {a.x, b.y}, colour);
-    trace_line_locked({a.x, b.y}, {a.x, a.y}, colour);
+    // The four sides, from (a.x, a.y) to (b.x, a.y), on to (b.x, b.y) and (a.x, b.y) and
+    // back, are runs along a row or a column: in one colour, the outline of the rectangle.
+    const long long left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    const long long top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    fill_row_locked(a.y, left, right, colour);
+    if (b.y != a.y) fill_row_locked(b.y, left, right, colour);
+    fill_column_locked(a.x, top, bottom, colour);
+    if (b.x != a.x) fill_column_locked(b.x, top, bottom, colour);
   }
   set_pen_locked(x2, y2, b, b_mapped);
 }

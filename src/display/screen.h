@@ -5,7 +5,9 @@
 // is never clipped by a viewport; the characters of the grid are kept so rows can be read
 // back. Every public operation locks the screen, so a front-end thread may take snapshots
 // while the program draws.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -35,6 +37,7 @@ class Screen {
   // The standard VGA palette as 0xRRGGBB.
   static const std::array<std::uint32_t, 16>& palette();
 
+  // The font's characters are turned into pixels here: it need not outlive the screen.
   explicit Screen(const Font& font);
 
   // Entering the graphics mode: clears pixels and text, cursor to row 1, column 1, whole
@@ -125,12 +128,30 @@ class Screen {
  private:
   // All of the state below is guarded by mutex_; the *_locked helpers expect it held.
   bool map_locked(double x, double y, PixelPoint& out) const;
-  // Either coordinate of map_locked on its own.
+  // Either coordinate of map_locked on its own; the rows are here, inline, for graphs that
+  // map thousands of samples.
   double map_x_locked(double x) const;
-  double map_y_locked(double y) const;
-  bool row_locked(double y, long long& row) const;
+  double map_y_locked(double y) const {
+    if (!window_set_) return view_y1_ + y;
+    return view_y1_ + (win_yb_ - y) * (view_y2_ - view_y1_) / (win_yb_ - win_ya_);
+  }
+  bool row_locked(double y, long long& row) const {
+    const double py = map_y_locked(y);
+    if (!std::isfinite(py)) return false;
+    row = to_pixel(py);
+    return true;
+  }
+  // Held near the screen, a point far off it still gives an exact line wherever the line
+  // crosses the viewport, without overflow.
+  static long long to_pixel(double v) {
+    return static_cast<long long>(std::nearbyint(
+        std::clamp(v, -static_cast<double>(kFarPixel), static_cast<double>(kFarPixel))));
+  }
   void plot_pixel_locked(long long x, long long y, std::uint8_t colour);
   void trace_line_locked(PixelPoint a, PixelPoint b, std::uint8_t colour);
+  // The pixels of row y from x1 to x2, or of column x from y1 to y2, inside the viewport.
+  void fill_row_locked(long long y, long long x1, long long x2, std::uint8_t colour);
+  void fill_column_locked(long long x, long long y1, long long y2, std::uint8_t colour);
   void draw_line_locked(double x1, double y1, double x2, double y2, std::uint8_t colour);
   void line_to_locked(double x, double y, std::uint8_t colour);
   void box_locked(double x1, double y1, double x2, double y2, std::uint8_t colour);
@@ -140,10 +161,10 @@ class Screen {
   void put_char_locked(int row, int column, std::uint8_t ch);
   void clear_all_locked();
 
-  const Font& font_;
-  // Each byte of a glyph row as its 8 pixels, white where a bit is set: a character is
-  // drawn row by row without looking at each bit.
-  std::array<std::array<std::uint8_t, Font::kGlyphWidth>, 256> row_pixels_{};
+  // Every character's cell as its pixels, white where the font's bit is set, made once
+  // from the font: a character is drawn as 16 copies of 8 pixels.
+  using GlyphPixels = std::array<std::array<std::uint8_t, Font::kGlyphWidth>, Font::kGlyphHeight>;
+  std::array<GlyphPixels, 256> glyph_pixels_{};
   mutable std::mutex mutex_;
   Pixels pixels_{};
   TextGrid text_{};

@@ -16,27 +16,41 @@ constexpr int kDriveCycles = 256;
 constexpr int kPointsPerCycle = 16;
 constexpr double kFullScaleLow = -2048;  // the 12-bit pick-up converter's range, in counts
 constexpr double kFullScaleHigh = 2047;
-constexpr long long kConverterCodes = 4096;
+constexpr int kConverterCodes = 4096;
 // An exactly constant signal has no amplitude and no error; this half-height in counts
 // gives its window some extent.
 constexpr double kConstantSignalHalfHeight = 4;
 
+// A row as the key of a line holds it: rows within 8191 pixels of the screen's top in 14
+// bits, never 0; 0 for a row too far off the screen to be packed.
+std::uint32_t row_code(long long row) {
+  constexpr long long kRowOffset = 8191;
+  const long long code = row + kRowOffset;
+  return code > 0 && code < 2 * kRowOffset ? static_cast<std::uint32_t>(code) : 0;
+}
+
 // The lines drawn so far, by the phase point they end at (1 to 16) and the rows of their two
-// ends: an open-addressed set of 32-bit keys, twice as large as the 4096 lines a plot may
-// add, small enough to stay in the processor's first cache.
+// ends: an open-addressed set of 32-bit keys, kept at most half full. It starts small, as a
+// signal's noise spreads its 4096 lines over a few hundred distinct ones, and grows with the
+// noisier ones.
 class DrawnLines {
  public:
-  // True the first time a line is added. A row too far off the screen to be packed into
-  // the key makes every line through it new.
-  bool add(int point, long long from_row, long long to_row) {
-    if (std::llabs(from_row) >= kRowOffset || std::llabs(to_row) >= kRowOffset) return true;
-    const auto key =
-        static_cast<std::uint32_t>((static_cast<std::uint32_t>(point - 1) << 28 |
-                                    static_cast<std::uint32_t>(from_row + kRowOffset) << 14 |
-                                    static_cast<std::uint32_t>(to_row + kRowOffset)) +
-                                   1);
-    for (std::size_t slot = (key * kFibonacci) >> (32 - kSlotBits);;
-         slot = (slot + 1) & (kSlots - 1)) {
+  // True the first time a line is added; its rows are given by their codes, neither 0.
+  bool add(int point, std::uint32_t from_code, std::uint32_t to_code) {
+    const std::uint32_t key =
+        static_cast<std::uint32_t>(point - 1) << 28 | from_code << 14 | to_code;
+    if (!insert(key)) return false;
+    if (2 * ++count_ > slots_.size()) grow();
+    return true;
+  }
+
+ private:
+  static constexpr int kFirstSlotBits = 10;
+  static constexpr std::uint32_t kFibonacci = 0x9E3779B9;
+
+  // False when the key is there already.
+  bool insert(std::uint32_t key) {
+    for (std::size_t slot = (key * kFibonacci) >> shift_;; slot = (slot + 1) & mask_) {
       if (slots_[slot] == key) return false;
       if (slots_[slot] == 0) {
         slots_[slot] = key;
@@ -45,13 +59,59 @@ class DrawnLines {
     }
   }
 
+  void grow() {
+    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    --shift_;
+    mask_ = slots_.size() - 1;
+    for (const std::uint32_t key : old)
+      if (key != 0) insert(key);
+  }
+
+  // A slot is the top bits of the key's hash; sizes and shifts are kept apart from the
+  // 32-bit slots, so the compiler need not reload them after each store.
+  std::vector<std::uint32_t> slots_ =
+      std::vector<std::uint32_t>(std::size_t{1} << kFirstSlotBits, 0);  // 0: empty
+  std::size_t shift_ = 32 - kFirstSlotBits;
+  std::size_t mask_ = (std::size_t{1} << kFirstSlotBits) - 1;
+  std::size_t count_ = 0;
+};
+
+// The rows of the samples, with their codes. Samples are whole converter counts, thousands
+// of them over a few hundred values: each count's row is mapped once, when first met, and
+// any other sample on its own.
+class SampleRows {
+ public:
+  explicit SampleRows(const Screen::Drawing& drawing) : drawing_(drawing) {}
+
+  // False when the sample maps to no row.
+  bool row_of(float sample, long long& row, std::uint32_t& code) {
+    if (!(sample >= kFullScaleLow && sample <= kFullScaleHigh)) return map(sample, row, code);
+    const int count = static_cast<int>(sample);
+    if (static_cast<float>(count) != sample) return map(sample, row, code);
+    const auto at = static_cast<std::size_t>(count + kConverterCodes / 2);
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if ((mapped_[at / 64] & bit) == 0) {
+      if (!map(sample, rows_[at], codes_[at])) return false;
+      mapped_[at / 64] |= bit;
+    }
+    row = rows_[at];
+    code = codes_[at];
+    return true;
+  }
+
  private:
-  // Rows within 8191 pixels of the screen's top, packed in 14 bits each.
-  static constexpr long long kRowOffset = 8191;
-  static constexpr int kSlotBits = 13;
-  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
-  static constexpr std::uint32_t kFibonacci = 0x9E3779B9;
-  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSlots, 0);  // 0: empty
+  bool map(float sample, long long& row, std::uint32_t& code) const {
+    if (!drawing_.row_of(sample, row)) return false;
+    code = row_code(row);
+    return true;
+  }
+
+  const Screen::Drawing& drawing_;
+  std::array<std::uint64_t, kConverterCodes / 64> mapped_{};
+  // Set where mapped_ says so.
+  std::array<long long, kConverterCodes> rows_;
+  std::array<std::uint32_t, kConverterCodes> codes_;
 };
 
 // The 256 polylines of the cycles, each from the point set at its first sample through its
@@ -65,35 +125,25 @@ void draw_traces(Screen::Drawing& drawing, const SignalSamples& samples) {
   for (int i = 1; i <= kPointsPerCycle; ++i)
     columns_mapped = drawing.pixel_of(i, samples[1][i], ends[i]) && columns_mapped;
   DrawnLines drawn;
-  // Samples are whole converter counts: each count's row is mapped once.
-  std::vector<long long> count_rows(kConverterCodes);
-  std::vector<char> count_mapped(kConverterCodes, 0);
-  const auto row_of = [&](float sample, long long& row) {
-    const bool whole_count =
-        sample >= kFullScaleLow && sample <= kFullScaleHigh && std::trunc(sample) == sample;
-    if (!whole_count) return drawing.row_of(sample, row);
-    const auto at = static_cast<std::size_t>(static_cast<long long>(sample) + kConverterCodes / 2);
-    if (count_mapped[at] == 0) {
-      if (!drawing.row_of(sample, count_rows[at])) return false;
-      count_mapped[at] = 1;
-    }
-    row = count_rows[at];
-    return true;
-  };
+  SampleRows rows(drawing);
   for (int cycle = 1; cycle <= kDriveCycles; ++cycle) {
     bool all_mapped = columns_mapped;
+    std::array<std::uint32_t, kPointsPerCycle + 1> codes{};
     for (int i = 1; i <= kPointsPerCycle && all_mapped; ++i)
-      all_mapped = row_of(samples[cycle][i], ends[i].y);
+      all_mapped = rows.row_of(samples[cycle][i], ends[i].y, codes[i]);
     if (!all_mapped) {
-      // A sample that maps to no pixel (a window without extent): drawn as the Part says.
+      // A sample that maps to no pixel (a window without extent): the cycle is drawn point
+      // by point, as any polyline is.
       drawing.point(1, samples[cycle][1]);
       for (int i = 1; i <= kPointsPerCycle; ++i)
         drawing.line_to(i, samples[cycle][i], Screen::kDarkGrey);
       continue;
     }
     for (int i = 1; i <= kPointsPerCycle; ++i) {
-      const Screen::PixelPoint& from = ends[i == 1 ? 1 : i - 1];
-      if (drawn.add(i, from.y, ends[i].y)) drawing.line_between(from, ends[i], Screen::kDarkGrey);
+      const int from = i == 1 ? 1 : i - 1;
+      // A line with a row too far off to be keyed is drawn however often it comes.
+      const bool is_new = codes[from] == 0 || codes[i] == 0 || drawn.add(i, codes[from], codes[i]);
+      if (is_new) drawing.line_between(ends[from], ends[i], Screen::kDarkGrey);
     }
   }
 }

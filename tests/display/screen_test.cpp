@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "support/test_screen.h"
@@ -234,6 +235,67 @@ TEST_F(ScreenTest, EnteringTheModeClearsEverythingAndSnapshotsMatch) {
   EXPECT_FALSE(screen.in_graphics_mode());
   EXPECT_EQ(screen.pixel(1, 1), Screen::kBlack);
   EXPECT_GT(screen.version(), shot.version);
+}
+
+// A line or box cut by a viewport lights exactly the pixels of the whole figure that lie
+// inside it: each figure is drawn once on a viewport and once on the whole screen, where it
+// is not cut (lines as four lines for a box), and the two must agree inside the viewport
+// and leave everything else outside it black. The viewports are small enough for figures
+// to enter and leave them through every side and corner.
+TEST(ScreenClipping, CutFiguresLightExactlyTheirPixelsInsideTheViewport) {
+  std::mt19937 generator(3);
+  std::uniform_int_distribution<int> on_screen_x(0, Screen::kWidth - 1);
+  std::uniform_int_distribution<int> on_screen_y(0, Screen::kHeight - 1);
+  std::uniform_int_distribution<int> offset(-40, 40);
+  struct View {
+    int x1, y1, x2, y2;
+  };
+  const View views[] = {
+      {200, 150, 260, 190}, {300, 100, 301, 300}, {50, 240, 500, 241}, {400, 300, 400, 300}};
+  int cut_figures = 0;  // lit both inside the viewport and outside it
+  for (const View& v : views) {
+    for (int n = 0; n < 60; ++n) {
+      TestScreen cut, whole;
+      cut.screen.set_viewport(v.x1, v.y1, v.x2, v.y2, Screen::kBlack);
+      // Endpoints anywhere on the screen, or near the viewport so that short and steep
+      // figures cross its edges too.
+      const bool near = n % 2 == 0;
+      const int ax = near ? v.x1 + offset(generator) : on_screen_x(generator);
+      const int ay = near ? v.y1 + offset(generator) : on_screen_y(generator);
+      const int bx = near ? v.x2 + offset(generator) : on_screen_x(generator);
+      const int by = near ? v.y2 + offset(generator) : on_screen_y(generator);
+      const bool box = n % 3 == 0;
+      // Without a window the viewport's coordinates start at its corner.
+      if (box) {
+        cut.screen.box(ax - v.x1, ay - v.y1, bx - v.x1, by - v.y1, Screen::kLightGrey);
+        whole.screen.line(ax, ay, bx, ay, Screen::kLightGrey);
+        whole.screen.line(bx, ay, bx, by, Screen::kLightGrey);
+        whole.screen.line(bx, by, ax, by, Screen::kLightGrey);
+        whole.screen.line(ax, by, ax, ay, Screen::kLightGrey);
+      } else {
+        cut.screen.line(ax - v.x1, ay - v.y1, bx - v.x1, by - v.y1, Screen::kLightGrey);
+        whole.screen.line(ax, ay, bx, by, Screen::kLightGrey);
+      }
+      Screen::Snapshot c, w;
+      cut.screen.snapshot(c);
+      whole.screen.snapshot(w);
+      bool lit_inside = false, lit_outside = false;
+      int wrong = -1;  // the first pixel that differs
+      for (int at = 0; at < Screen::kWidth * Screen::kHeight && wrong < 0; ++at) {
+        const int x = at % Screen::kWidth, y = at / Screen::kWidth;
+        const bool inside = x >= v.x1 && x <= v.x2 && y >= v.y1 && y <= v.y2;
+        const std::uint8_t figure = w.pixels[static_cast<std::size_t>(at)];
+        const std::uint8_t expected = inside ? figure : Screen::kBlack;
+        if (c.pixels[static_cast<std::size_t>(at)] != expected) wrong = at;
+        lit_inside = lit_inside || (figure != Screen::kBlack && inside);
+        lit_outside = lit_outside || (figure != Screen::kBlack && !inside);
+      }
+      ASSERT_EQ(wrong, -1) << (box ? "box " : "line ") << ax << "," << ay << " " << bx << "," << by
+                           << " at " << wrong % Screen::kWidth << "," << wrong / Screen::kWidth;
+      cut_figures += lit_inside && lit_outside ? 1 : 0;
+    }
+  }
+  EXPECT_GT(cut_figures, 60);
 }
 
 }  // namespace

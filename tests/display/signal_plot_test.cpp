@@ -103,4 +103,55 @@ TEST(SignalPlot, IsPixelForPixelThePolylinesOfEveryCycle) {
   }
 }
 
+// The same on a reference screen for whole converter counts, as the pick-up converter gives
+// them: thousands of distinct lines when the noise is large, and among them samples beyond
+// the converter's range, between counts, or so far off that their rows lie thousands of
+// pixels away from the screen.
+TEST(SignalPlot, WholeCountsAndStraySamplesArePixelForPixelThePolylinesToo) {
+  std::mt19937 generator(5);
+  const struct {
+    float mean, amplitude, noise, error;
+    bool strays;
+  } cases[] = {{30, 200, 25, 1.5f, false},
+               {-400, 900, 3, 0.2f, true},
+               {0, 6, 1, 0.05f, true},
+               {1500, 300, 40, 2, true}};
+  for (const auto& c : cases) {
+    std::normal_distribution<float> noise(0, c.noise);
+    SignalSamples samples{};
+    for (int r = 1; r <= 256; ++r)
+      for (int i = 1; i <= 16; ++i) {
+        float v = std::round(
+            c.mean + c.amplitude * static_cast<float>(std::sin((i - 1) * std::numbers::pi / 8)) +
+            noise(generator));
+        v = std::clamp(v, -2048.0f, 2047.0f);
+        if (c.strays && (r * 16 + i) % 7 == 0) v = (r % 2 == 0 ? 3000.0f : -2600.0f);
+        if (c.strays && (r * 16 + i) % 11 == 0) v += 0.5f;
+        if (c.strays && (r * 16 + i) % 13 == 0) v = (r % 2 == 0 ? 1e7f : -4e6f);
+        samples[r][i] = v;
+      }
+    TestScreen drawn, reference;
+    draw_signal_plot(drawn.screen, samples, c.mean, c.amplitude, c.error);
+
+    Screen& r = reference.screen;
+    r.set_viewport(4, 232, 212, 456, Screen::kWhite);
+    r.clear_viewport();
+    const double h = 2 * (c.amplitude + 32.0 * c.error);
+    r.set_window(1, c.mean - h, 16, c.mean + h);
+    r.box(1, c.mean - 1, 16, c.mean + 1);
+    r.box(1, -2048, 16, 2047);
+    for (int cycle = 1; cycle <= 256; ++cycle) {
+      r.point(1, samples[cycle][1]);
+      for (int i = 1; i <= 16; ++i) r.line_to(i, samples[cycle][i], Screen::kDarkGrey);
+    }
+    r.locate(15, 2);
+    r.print("Sinal da Magnetizacao (M)");
+
+    Screen::Snapshot d, e;
+    drawn.screen.snapshot(d);
+    r.snapshot(e);
+    EXPECT_TRUE(d.pixels == e.pixels) << c.mean << " " << c.amplitude;
+  }
+}
+
 }  // namespace
