@@ -28,11 +28,6 @@ SimulatedInstrument::SimulatedInstrument(SimTime& time, SimulatedCard& card,
   vibrator_.set_drive_code(time_.now_ns(), 0);
 }
 
-std::int64_t SimulatedInstrument::access_time_ns() {
-  if (time_.fast()) time_.advance_by_ns(port_access_ns);
-  return time_.now_ns();
-}
-
 // Port 0x61 as read: bits 0-4 and 6-7 as last written, bit 5 the output of timer
 // channel 2.
 std::uint8_t SimulatedInstrument::system_control_value(bool timer_output_high) const {
@@ -93,9 +88,19 @@ std::int64_t SimulatedInstrument::wall_ns(std::int64_t simulated_ns) const {
 }
 
 // The pacer's polls of 0x61 and the converter's control lines on 0x305 are most of all
-// accesses: they are taken before the other ports, on a short path.
+// accesses: they are taken before the other ports, on a short path. In fast mode an access
+// moves time on by its own duration; in realtime mode it happens at the wall clock's time.
 std::uint8_t SimulatedInstrument::read_port(std::uint16_t port) {
-  const std::int64_t now_ns = access_time_ns();
+  if (!time_.fast()) return read_port_realtime(port);
+  time_.advance_by_ns(port_access_ns);
+  return read_port_at(time_.now_ns(), port);
+}
+
+std::uint8_t SimulatedInstrument::read_port_realtime(std::uint16_t port) {
+  return read_port_at(time_.now_ns(), port);
+}
+
+std::uint8_t SimulatedInstrument::read_port_at(std::int64_t now_ns, std::uint16_t port) {
   if (port == kSystemControl) return read_system_control(now_ns);
   card_.last_access_read_0x61 = false;
   return read_card_port(port);
@@ -121,7 +126,17 @@ std::uint8_t SimulatedInstrument::read_card_port(std::uint16_t port) const {
 }
 
 void SimulatedInstrument::write_port(std::uint16_t port, std::uint8_t value) {
-  const std::int64_t now_ns = access_time_ns();
+  if (!time_.fast()) return write_port_realtime(port, value);
+  time_.advance_by_ns(port_access_ns);
+  write_port_at(time_.now_ns(), port, value);
+}
+
+void SimulatedInstrument::write_port_realtime(std::uint16_t port, std::uint8_t value) {
+  write_port_at(time_.now_ns(), port, value);
+}
+
+void SimulatedInstrument::write_port_at(std::int64_t now_ns, std::uint16_t port,
+                                        std::uint8_t value) {
   card_.last_access_read_0x61 = false;
   if (port == kConverterControl) {
     card_.ppi2.write(Ppi8255::b, value);

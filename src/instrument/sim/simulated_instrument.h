@@ -73,10 +73,16 @@ class SimulatedInstrument : public PortIo {
   const SimTime& time() const { return time_; }
 
  private:
-  std::int64_t access_time_ns();
+  // The accesses in realtime mode, and the writes to ports other than 0x305, are kept out
+  // of line: the fast short paths then call nothing but at their end, and need no frame.
+  [[gnu::noinline]] std::uint8_t read_port_realtime(std::uint16_t port);
+  [[gnu::noinline]] void write_port_realtime(std::uint16_t port, std::uint8_t value);
+  std::uint8_t read_port_at(std::int64_t now_ns, std::uint16_t port);
+  void write_port_at(std::int64_t now_ns, std::uint16_t port, std::uint8_t value);
   std::uint8_t read_system_control(std::int64_t now_ns);
   std::uint8_t read_card_port(std::uint16_t port) const;
-  void write_other_port(std::int64_t now_ns, std::uint16_t port, std::uint8_t value);
+  [[gnu::noinline]] void write_other_port(std::int64_t now_ns, std::uint16_t port,
+                                          std::uint8_t value);
   std::uint8_t system_control_value(bool timer_output_high) const;
   // A read of 0x61 asked at asked_ns, due at due_ns (the edge it waited for, else asked_ns),
   // returned value at now_ns: tell the recorder what the program saw.

@@ -19,17 +19,26 @@ class Vibrator {
   double fundamental_gain(double point_period_ns, int points_per_cycle) const;
 
  private:
-  // exp(-since / lag). A paced drive repeats the same few spans, a ns apart, again and
-  // again: they are remembered.
-  double decay(std::int64_t since_ns) const;
-
-  double arm_lag_ns_;
   struct Decay {
     std::int64_t since_ns = -1;
     double factor = 0;
   };
-  mutable std::array<Decay, 8> decays_{};
-  mutable std::size_t next_decay_ = 0;
+  // A paced drive repeats the same few spans, a ns apart, again and again: from one code to
+  // the next, and from a code to the conversion that reads the arm. Each kind is remembered
+  // apart, so that a span is found among its own few.
+  struct Decays {
+    std::array<Decay, 4> known{};
+    std::size_t next = 0;
+  };
+  // exp(-since / lag), from the decays of its kind.
+  double decay(std::int64_t since_ns, Decays& decays) const;
+  double position_after(std::int64_t since_ns, Decays& decays) const {
+    return code_ + (position_at_code_ - code_) * decay(since_ns, decays);
+  }
+
+  double arm_lag_ns_;
+  mutable Decays between_codes_;
+  mutable Decays to_readings_;
   std::int64_t code_ns_ = 0;
   double code_ = 0;
   double position_at_code_ = 0;
