@@ -101,9 +101,15 @@ const TimerChannel2::Period& TimerChannel2::find_period(std::int64_t now_ns) con
 }
 
 TimerChannel2::Output TimerChannel2::output_outside_period(std::int64_t now_ns) const {
+  const auto level = [now_ns](const Period& period) {
+    return now_ns < period.fall_ns ? Output{true, period.fall_ns} : Output{false, period.end_ns};
+  };
+  // A poll has most often just moved on to the next period of the running wave.
+  if (period_.end_ns >= period_.start_ns && now_ns >= period_.end_ns) {
+    next_period();
+    if (now_ns < period_.end_ns) return level(period_);
+  }
   if (!square_wave_running()) return {};
   if (now_ns < start_ns_) return {true, start_ns_ + span_of_ticks((divisor_ + 1) / 2)};
-  const Period& period = find_period(now_ns);
-  if (now_ns < period.fall_ns) return {true, period.fall_ns};
-  return {false, period.end_ns};
+  return level(find_period(now_ns));
 }
