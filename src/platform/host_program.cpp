@@ -117,7 +117,6 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
       setup.options.instrument == InstrumentKind::ports || setup.trace.compressed();
   if (setup.trace.is_open())
     ports = &tracing.emplace(instrument, setup.trace.stream(), std::move(now_s), hold_sequences);
-  StoppableClock stoppable_clock(clock);
   std::optional<ScreenLogKeyboard> logging;
   Keyboard* keys = &keyboard;
   if (setup.screen_log.is_open())
@@ -128,9 +127,9 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   ProgressWatch progress(state, screen, clock, time_factor,
                          progress_publisher(setup.progress, setup.progress_to_stderr));
   ProgressKeyboard progress_keys(*keys, progress);
-  ProgressClock progress_clock(stoppable_clock, progress);
-  Context ctx{state,         *ports,         screen,
-              progress_keys, progress_clock, sequence_safe_point(trace_check(setup))};
+  StoppableClock stoppable_clock(clock, [&progress] { progress.pause(); });
+  Context ctx{state,         *ports,          screen,
+              progress_keys, stoppable_clock, sequence_safe_point(trace_check(setup))};
   const RunOutcome outcome = run_guarded(ctx, whole_program);
   setup.journal_failures = state.journal_session.failures;
   setup.exit_notes = state.exit_notes;

@@ -61,8 +61,3 @@ std::string ProgressKeyboard::look_key() {
   watch_.point_end();
   return key;
 }
-
-void ProgressClock::pause_s(double seconds) {
-  watch_.pause();
-  inner_.pause_s(seconds);
-}

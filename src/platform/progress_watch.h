@@ -1,7 +1,8 @@
 #pragma once
 // Follows the run for its progress line without changing what the program does: the
-// keyboard sees every question and the look for the abort key that ends a point, the
-// clock the pauses between field readings (at most ten a second of wall time). Each reads
+// keyboard sees every question and the look for the abort key that ends a point, pause()
+// the pauses between field readings (told by the host's clock; at most ten a second of
+// wall time are shown). Each reads
 // the PromptLine and the time of day and hands the line to publish (point_end true at the
 // end of a point).
 #include <chrono>
@@ -49,19 +50,5 @@ class ProgressKeyboard : public Keyboard {
 
  private:
   Keyboard& inner_;
-  ProgressWatch& watch_;
-};
-
-class ProgressClock : public Clock {
- public:
-  ProgressClock(Clock& inner, ProgressWatch& watch) : inner_(inner), watch_(watch) {}
-  double time_of_day_s() override { return inner_.time_of_day_s(); }
-  std::string date_text() override { return inner_.date_text(); }
-  void bell() override { inner_.bell(); }
-  void pause_s(double seconds) override;
-  std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
-
- private:
-  Clock& inner_;
   ProgressWatch& watch_;
 };

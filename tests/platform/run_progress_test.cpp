@@ -17,6 +17,7 @@
 #include "instrument/sim/simulated_instrument.h"
 #include "platform/operator_keyboard.h"
 #include "platform/progress_watch.h"
+#include "platform/stoppable_clock.h"
 #include "runcontrol/run_sequence.h"
 #include "runcontrol/scratch_directory.h"
 #include "support/scripted_keyboard.h"
@@ -113,7 +114,7 @@ class ProgressSession {
                         shown.push_back({watch.report(), clock.time_of_day_s(), point_end});
                       }};
   ProgressKeyboard progress_keyboard{operator_keyboard, watch};
-  ProgressClock progress_clock{clock, watch};
+  StoppableClock progress_clock{clock, [this] { watch.pause(); }};
   Context ctx{state, instrument, test_screen.screen, progress_keyboard, progress_clock};
 };
 

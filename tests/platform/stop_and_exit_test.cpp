@@ -78,11 +78,13 @@ TEST_F(StopTest, ARunEndsOnlyAtTheEndOfAConverterSequence) {
 
 TEST_F(StopTest, APauseEndsTheRunBeforeOrAfterItRuns) {
   ManualClock inner;
-  StoppableClock clock(inner);
+  int told = 0;
+  StoppableClock clock(inner, [&told] { ++told; });
   clock.pause_s(0.3);
   request_stop();
   EXPECT_THROW(clock.pause_s(0.3), ProgramExit);
   EXPECT_EQ(inner.pauses.size(), 1u);  // the second pause never started
+  EXPECT_EQ(told, 2);                  // the progress line heard of both
   clock.bell();
   EXPECT_EQ(inner.bells, 1);
 }
