@@ -113,6 +113,12 @@ void BM_SessionCalibrationAndSampleAS20(benchmark::State& st) {
     st.SkipWithError("the traced session did not end with \"F\"");
     return;
   }
+  // One untimed session first: the traced run's 150 MB have just gone through the page
+  // cache, and the first session after them pays for it.
+  if (run_session({}) != 0) {
+    st.SkipWithError("the warm-up session did not end with \"F\"");
+    return;
+  }
   double wall_s = 0, cpu_s = 0;
   double fastest_s = std::numeric_limits<double>::infinity();
   for (auto _ : st) {
