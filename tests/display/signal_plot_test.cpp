@@ -25,6 +25,23 @@ SignalSamples samples_of(float mean, float amplitude) {
 
 // The SignalPlot's viewport is (4, 232)-(212, 456); x 1..16 maps onto 4..212.
 
+// The SignalPlot drawn the plain way, one screen call per point and line: its frame, the
+// window of the given half-height around the mean, the band of the mean, the converter's
+// range, the 256 polylines and the title.
+void draw_plain_plot(Screen& r, const SignalSamples& samples, double mean, double half_height) {
+  r.set_viewport(4, 232, 212, 456, Screen::kWhite);
+  r.clear_viewport();
+  r.set_window(1, mean - half_height, 16, mean + half_height);
+  r.box(1, mean - 1, 16, mean + 1);
+  r.box(1, -2048, 16, 2047);
+  for (int cycle = 1; cycle <= 256; ++cycle) {
+    r.point(1, samples[cycle][1]);
+    for (int i = 1; i <= 16; ++i) r.line_to(i, samples[cycle][i], Screen::kDarkGrey);
+  }
+  r.locate(15, 2);
+  r.print("Sinal da Magnetizacao (M)");
+}
+
 TEST(SignalPlot, AConstantSignalShowsTheBandAndTheTraceOnIt) {
   TestScreen t;
   Screen& screen = t.screen;
@@ -59,9 +76,9 @@ TEST(SignalPlot, TracesEveryCycleScaledToTwiceItsAmplitude) {
   EXPECT_EQ(screen.pixel(30, 345), Screen::kBlack);
 }
 
-// The plot as the Part draws it, one call per point and line, on another screen: the
-// plot drawn with the screen held once and each distinct line drawn once must match it
-// pixel for pixel, for signals quiet and noisy, small and clipped.
+// The plot drawn the plain way, one call per point and line, on another screen: the plot
+// drawn with the screen held once and each distinct line drawn once must match it pixel
+// for pixel, for signals quiet and noisy, small and clipped.
 TEST(SignalPlot, IsPixelForPixelThePolylinesOfEveryCycle) {
   std::mt19937 generator(7);
   std::normal_distribution<float> noise(0, 3);
@@ -82,18 +99,8 @@ TEST(SignalPlot, IsPixelForPixelThePolylinesOfEveryCycle) {
     draw_signal_plot(drawn.screen, samples, 30, c.amplitude, c.error);
 
     Screen& r = reference.screen;
-    r.set_viewport(4, 232, 212, 456, Screen::kWhite);
-    r.clear_viewport();
-    const double h = c.amplitude + c.error > 0 ? 2 * (c.amplitude + 32.0 * c.error) : 4;
-    r.set_window(1, 30 - h, 16, 30 + h);
-    r.box(1, 29, 16, 31);
-    r.box(1, -2048, 16, 2047);
-    for (int cycle = 1; cycle <= 256; ++cycle) {
-      r.point(1, samples[cycle][1]);
-      for (int i = 1; i <= 16; ++i) r.line_to(i, samples[cycle][i], Screen::kDarkGrey);
-    }
-    r.locate(15, 2);
-    r.print("Sinal da Magnetizacao (M)");
+    draw_plain_plot(r, samples, 30,
+                    c.amplitude + c.error > 0 ? 2 * (c.amplitude + 32.0 * c.error) : 4);
 
     int differing = 0;
     for (int y = 0; y < Screen::kHeight; ++y)
@@ -134,18 +141,7 @@ TEST(SignalPlot, WholeCountsAndStraySamplesArePixelForPixelThePolylinesToo) {
     draw_signal_plot(drawn.screen, samples, c.mean, c.amplitude, c.error);
 
     Screen& r = reference.screen;
-    r.set_viewport(4, 232, 212, 456, Screen::kWhite);
-    r.clear_viewport();
-    const double h = 2 * (c.amplitude + 32.0 * c.error);
-    r.set_window(1, c.mean - h, 16, c.mean + h);
-    r.box(1, c.mean - 1, 16, c.mean + 1);
-    r.box(1, -2048, 16, 2047);
-    for (int cycle = 1; cycle <= 256; ++cycle) {
-      r.point(1, samples[cycle][1]);
-      for (int i = 1; i <= 16; ++i) r.line_to(i, samples[cycle][i], Screen::kDarkGrey);
-    }
-    r.locate(15, 2);
-    r.print("Sinal da Magnetizacao (M)");
+    draw_plain_plot(r, samples, c.mean, 2 * (c.amplitude + 32.0 * c.error));
 
     Screen::Snapshot d, e;
     drawn.screen.snapshot(d);

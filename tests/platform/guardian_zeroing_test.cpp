@@ -99,13 +99,6 @@ TEST(GuardianZeroing, ZeroesTheControllersCardWithoutAllocating) {
   std::filesystem::remove(trace_path);
 }
 
-// A clock on which every pacer wait comes a second late: every sequence loses periods.
-class LosingClock : public ManualClock {
- public:
-  std::int64_t monotonic_ns() override { return now_ns += 1'000'000'000; }
-  std::int64_t now_ns = 0;
-};
-
 // On a machine that takes the processor from the guardian at every period, no key can
 // answer the loads' and the reading's lost periods: both DACs still get their 0, the main
 // one after the fine one, and the reading is reported as missing.

@@ -99,13 +99,6 @@ TEST_F(StopTest, ZeroingTheDacsIsNotCutShortByTheStop) {
   EXPECT_FALSE(t.ports.interrupts_masked);
 }
 
-// A clock on which every pacer wait comes a second late: every DAC load loses periods.
-class LosingClock : public ManualClock {
- public:
-  std::int64_t monotonic_ns() override { return now_ns += 1'000'000'000; }
-  std::int64_t now_ns = 0;
-};
-
 // At the end of a run the loads that keep losing periods ask for a key that never comes
 // (the keys have run out): the fine DAC's load must not keep the main DAC from its 0.
 TEST_F(StopTest, ZeroingLoadsBothDacsEvenWhenNoKeyAnswersTheLostPeriods) {

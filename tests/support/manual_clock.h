@@ -24,3 +24,10 @@ class ManualClock : public Clock {
   int bells = 0;
   std::vector<double> pauses;
 };
+
+// A clock on which every pacer wait comes a second late: every sequence loses periods.
+class LosingClock : public ManualClock {
+ public:
+  std::int64_t monotonic_ns() override { return now_ns += 1'000'000'000; }
+  std::int64_t now_ns = 0;
+};

@@ -89,14 +89,20 @@ void TimerChannel2::next_period() const {
   period_.end_ns = start_ns_ + span_of_ticks(period_.first_tick + divisor_);
 }
 
-const TimerChannel2::Period& TimerChannel2::find_period(std::int64_t now_ns) const {
-  // A poll usually has moved on to the next period.
-  if (period_.end_ns >= period_.start_ns && now_ns >= period_.end_ns) {
-    next_period();
-    if (now_ns < period_.end_ns) return period_;
-  }
+// A poll has most often just moved on from the remembered period to the next one.
+bool TimerChannel2::next_period_holds(std::int64_t now_ns) const {
+  if (period_.end_ns < period_.start_ns || now_ns < period_.end_ns) return false;
+  next_period();
+  return now_ns < period_.end_ns;
+}
+
+void TimerChannel2::search_period(std::int64_t now_ns) const {
   const std::int64_t divisor = divisor_;
   set_period(ticks_in(now_ns - start_ns_) / divisor * divisor);
+}
+
+const TimerChannel2::Period& TimerChannel2::find_period(std::int64_t now_ns) const {
+  if (!next_period_holds(now_ns)) search_period(now_ns);
   return period_;
 }
 
@@ -104,12 +110,10 @@ TimerChannel2::Output TimerChannel2::output_outside_period(std::int64_t now_ns) 
   const auto level = [now_ns](const Period& period) {
     return now_ns < period.fall_ns ? Output{true, period.fall_ns} : Output{false, period.end_ns};
   };
-  // A poll has most often just moved on to the next period of the running wave.
-  if (period_.end_ns >= period_.start_ns && now_ns >= period_.end_ns) {
-    next_period();
-    if (now_ns < period_.end_ns) return level(period_);
-  }
+  // A period is only remembered while the wave runs.
+  if (next_period_holds(now_ns)) return level(period_);
   if (!square_wave_running()) return {};
   if (now_ns < start_ns_) return {true, start_ns_ + span_of_ticks((divisor_ + 1) / 2)};
-  return level(find_period(now_ns));
+  search_period(now_ns);
+  return level(period_);
 }

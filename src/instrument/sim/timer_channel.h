@@ -69,6 +69,10 @@ class TimerChannel2 {
   void set_period(std::int64_t first_tick) const;
   // The cached period is followed by the next one; its rising edge is the cached end.
   void next_period() const;
+  // True when the period after the remembered one holds now_ns; it is remembered then.
+  bool next_period_holds(std::int64_t now_ns) const;
+  // Works out the period that holds now_ns (at or after start_ns_) from the count's start.
+  void search_period(std::int64_t now_ns) const;
   const Period& period_at(std::int64_t now_ns) const {
     if (now_ns >= period_.start_ns && now_ns < period_.end_ns) return period_;
     return find_period(now_ns);
