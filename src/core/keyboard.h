@@ -5,7 +5,14 @@
 #include <string>
 
 // Why the program waits: front-ends log the screen when a question or a line starts.
-enum class KeyWait { question, line_start, line_continue };
+// lost_periods is the question after a converter sequence kept losing pacer periods: it
+// depends on the host's load, so no key script can foresee it.
+enum class KeyWait { question, line_start, line_continue, lost_periods };
+
+// A question (rather than a line being typed): the whole answer is one key.
+constexpr bool is_question(KeyWait why) {
+  return why == KeyWait::question || why == KeyWait::lost_periods;
+}
 
 class Keyboard {
  public:

@@ -68,5 +68,5 @@ void stop_pacer(Context& ctx) {
 void report_lost_periods(Context& ctx, const char* what) {
   show_prompt(ctx.screen, std::string("Perda de periodos do relogio: ") + what + " falhou " +
                               std::to_string(kMaxSequenceRepeats + 1) + " vezes. Repetir: <CR>.");
-  ctx.keyboard.wait_key(KeyWait::question);
+  ctx.keyboard.wait_key(KeyWait::lost_periods);
 }

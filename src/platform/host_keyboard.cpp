@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/program_exit.h"
+#include "platform/pc_keys.h"
 #include "platform/stop_request.h"
 
 namespace {
@@ -15,9 +16,13 @@ HostKeyboard::HostKeyboard(std::vector<ScriptKey> script, KeyQueue* live)
   promote_ahead_key();
 }
 
-std::string HostKeyboard::wait_key(KeyWait) {
+std::string HostKeyboard::wait_key(KeyWait why) {
   for (;;) {
     check_stop();
+    // The file's keys answer the dialogue they were written for; a key of theirs taken by
+    // the question after lost periods would put every later answer in the wrong field.
+    if (why == KeyWait::lost_periods && (!buffer_.empty() || !script_.empty()))
+      return pc_keys::kEnter;
     if (!buffer_.empty()) return take_buffered();
     if (!script_.empty()) return take_script_key();
     if (live_ == nullptr) throw ProgramExit{3};

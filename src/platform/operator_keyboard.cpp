@@ -21,7 +21,7 @@ OperatorKeyboard::OperatorKeyboard(Keyboard& inner, const Screen& screen, KeyTak
       line_entered_(std::move(line_entered)) {}
 
 std::string OperatorKeyboard::wait_key(KeyWait why) {
-  if (why == KeyWait::question) {
+  if (is_question(why)) {
     const std::string prompt = screen_.row_text(Screen::kRows);
     std::string key = inner_.wait_key(why);
     key_taken_(prompt, key);

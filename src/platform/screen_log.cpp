@@ -15,7 +15,7 @@ std::string screen_log_entry(const Screen& screen) {
 }
 
 std::string ScreenLogKeyboard::wait_key(KeyWait why) {
-  if (!failed_ && (why == KeyWait::question || why == KeyWait::line_start)) {
+  if (!failed_ && (is_question(why) || why == KeyWait::line_start)) {
     log_ << screen_log_entry(screen_);
     log_.flush();
     if (!log_) {

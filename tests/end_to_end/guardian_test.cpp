@@ -101,9 +101,8 @@ TEST_P(GuardianEndings, LeaveBothDacsAtZeroAndEveryRecordWhole) {
   keys.sample("FERRITA", 0, ".1").menu('P').sample("FERRITA", 0, ".1").menu('F');
   write_file(folder / "keys.txt", keys.text());
   // The moments inside a Sample are caught at 10 x the wall clock (faster, a time-shared
-  // program loses pacer periods so often that a sequence fails four times in a row and its
-  // prompt takes a key of the session); the later ones come from
-  // the files, and fast time reaches them sooner.
+  // program loses pacer periods so often that its sequences are mostly repeats); the later
+  // ones come from the files, and fast time reaches them sooner.
   const bool in_sample = moment != Moment::record_write && moment != Moment::end_menu;
   RunningVsm run(
       folder, {"--display", "headless", "--keys", "keys.txt", "--speed", in_sample ? "10" : "fast",

@@ -202,13 +202,6 @@ TEST(StoppedRun, ReadingAndAcquisitionStoppedFromOutsideAreRepeatedAndChangeNoth
 
   const auto outcome = vsm.finish();
   const std::string err = folder.stderr_text();
-  // A host so loaded that a sequence lost periods in four runs in a row has asked the
-  // operator for a key, which took one of the session's: the run cannot be compared.
-  for (const std::string& row : prompt_rows(read_file(folder / "screen.txt")))
-    if (row.starts_with("Perda de periodos do relogio"))
-      GTEST_SKIP() << "the host lost pacer periods in four runs of a sequence in a row: " << row
-                   << '\n'
-                   << err;
   ASSERT_EQ(outcome.status, 0) << err;
   trace.poll();
 

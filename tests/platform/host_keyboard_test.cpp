@@ -12,9 +12,9 @@ HostKeyboard headless(const std::string& text) {
   return HostKeyboard(parse_key_script(text), nullptr);
 }
 
-int exit_status_of_wait(Keyboard& keyboard) {
+int exit_status_of_wait(Keyboard& keyboard, KeyWait why = KeyWait::question) {
   try {
-    keyboard.wait_key(KeyWait::question);
+    keyboard.wait_key(why);
   } catch (const ProgramExit& e) {
     return e.status;
   }
@@ -61,6 +61,28 @@ TEST(HostKeyboard, TheOperatorsKeysComeAfterTheWholeFile) {
   EXPECT_EQ(keyboard.look_key(), "z");
   live.push("q");
   EXPECT_EQ(keyboard.wait_key(KeyWait::question), "q");
+}
+
+// The question after lost pacer periods comes whenever the host is loaded: the file's keys,
+// typed ahead or not, stay for the dialogue they were written for; once the file has run
+// out the operator answers it, and a headless run ends as at any other wait.
+TEST(HostKeyboard, TheQuestionAfterLostPeriodsTakesNoKeyOfTheFile) {
+  KeyQueue live;
+  HostKeyboard keyboard(parse_key_script("a{Ahead}b"), &live);
+  EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "\r");
+  EXPECT_EQ(keyboard.wait_key(KeyWait::question), "a");
+  EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "\r");  // b waits in the buffer
+  EXPECT_EQ(keyboard.look_key(), "b");
+  live.push("z");
+  EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "z");
+
+  HostKeyboard ran_out = headless("");
+  EXPECT_EQ(exit_status_of_wait(ran_out, KeyWait::lost_periods), 3);
+
+  HostKeyboard stopped = headless("a");
+  request_stop();
+  EXPECT_EQ(exit_status_of_wait(stopped, KeyWait::lost_periods), 3);
+  clear_stop_request();
 }
 
 TEST(HostKeyboard, AStopRequestEndsAWaitOrALook) {

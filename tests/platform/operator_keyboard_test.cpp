@@ -25,6 +25,7 @@ TEST(OperatorKeyboard, ReportsAnswersWithThePromptAsTheWaitBegan) {
   t.keyboard.type_key(std::string("\0H", 2));
   t.keyboard.type("ab\bc\r");
   t.keyboard.type(std::string(100, 'x') + "\r");
+  t.keyboard.type("\r");
   std::vector<Seen> seen;
   OperatorKeyboard keyboard(
       t.keyboard, t.ctx.screen,
@@ -44,6 +45,8 @@ TEST(OperatorKeyboard, ReportsAnswersWithThePromptAsTheWaitBegan) {
   EXPECT_EQ(input_line(ctx, "Nome"), "ac");
   clear_prompt_line(ctx.screen);
   const std::string long_answer = input_line(ctx, "Nome");
+  show_prompt(ctx.screen, "Perda");
+  keyboard.wait_key(KeyWait::lost_periods);
   EXPECT_EQ(keyboard.look_key(), "");
 
   const std::vector<Seen> expected = {
@@ -51,6 +54,7 @@ TEST(OperatorKeyboard, ReportsAnswersWithThePromptAsTheWaitBegan) {
       {"key", row30("Retirar"), std::string("\0H", 2)},
       {"line", row30("Nome? "), "ac"},
       {"line", row30("Nome? "), long_answer},
+      {"key", row30("Perda"), "\r"},
   };
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(long_answer, std::string(74, 'x'));

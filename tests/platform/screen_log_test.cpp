@@ -45,7 +45,7 @@ TEST(ScreenLog, WritesAnEntryWhenAQuestionOrALineStarts) {
     EXPECT_EQ(log.look_key(), "");
     t.screen.locate(30, 1);
     t.screen.print("second");
-    log.wait_key(KeyWait::question);
+    log.wait_key(KeyWait::lost_periods);
   }
   const std::string text = out.str();
   std::size_t entries = 0;

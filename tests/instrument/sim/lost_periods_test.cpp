@@ -154,6 +154,7 @@ TEST(LostPeriods, AfterThreeBrokenRepeatsTheOperatorIsToldAndTheRunGoesOn) {
   read_field(stalled.ctx);
 
   EXPECT_TRUE(stalled.keyboard.empty());
+  EXPECT_EQ(stalled.keyboard.waits, std::vector<KeyWait>{KeyWait::lost_periods});
   EXPECT_EQ(stalled.test_screen.screen.row_text(30).substr(0, 75),
             "Perda de periodos do relogio: leitura de H falhou 4 vezes. Repetir: <CR>.  ");
   EXPECT_EQ(stalled.state.repeated_sequences, 4);
