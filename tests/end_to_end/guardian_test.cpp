@@ -119,8 +119,8 @@ TEST_P(GuardianEndings, LeaveBothDacsAtZeroAndEveryRecordWhole) {
         return shown("[Inic. 4/4]") && port_now() == 0x302;
       case Moment::settling:
         return measuring() && (port_now() == 0x304 || port_now() == 0x300);
-      case Moment::acquisition:
-        return measuring() && port_now() == 0x302;
+      case Moment::acquisition:  // a conversion started or a pick-up byte read
+        return measuring() && (port_now() == 0x302 || port_now() == 0x301);
       case Moment::dac_load:
         return measuring() && port_now() == 0x306;
       case Moment::record_write:
