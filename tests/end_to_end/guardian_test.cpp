@@ -31,7 +31,9 @@ namespace {
 
 constexpr int kSteps = 3;
 constexpr const char* kCollection = "GUARDA.VSM";
-constexpr double kLimit_s = 60;
+// A guard against a run that never gets there, well above the 40 s that a moment has taken
+// on a machine busy with the other tests.
+constexpr double kLimit_s = 180;
 // With the fine and the main DAC at 0 the field is the poles' remanence, 3 mT on the bench.
 constexpr double kRemanentFieldMaxMt = 5;
 
