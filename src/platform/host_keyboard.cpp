@@ -21,7 +21,9 @@ std::string HostKeyboard::wait_key(KeyWait why) {
     check_stop();
     // The file's keys answer the dialogue they were written for; a key of theirs taken by
     // the question after lost periods would put every later answer in the wrong field.
-    if (why == KeyWait::lost_periods && (!buffer_.empty() || !script_.empty()))
+    // Once the run has ended there is no dialogue left: the zeroing's questions take the
+    // file's keys, which run out, so a host that keeps losing periods cannot hold the end.
+    if (why == KeyWait::lost_periods && !stop_shielded() && (!buffer_.empty() || !script_.empty()))
       return pc_keys::kEnter;
     if (!buffer_.empty()) return take_buffered();
     if (!script_.empty()) return take_script_key();

@@ -31,6 +31,10 @@ void check_stop() {
   if (g_stop_requested.load() && g_shield_depth.load() == 0) throw ProgramExit{3};
 }
 
+bool stop_shielded() {
+  return g_shield_depth.load() > 0;
+}
+
 StopShield::StopShield() {
   ++g_shield_depth;
 }

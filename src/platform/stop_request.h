@@ -14,6 +14,9 @@ void clear_stop_request();
 
 // While one exists, check_stop ignores the flag: the host's final zero writes of the DACs
 // must not be cut short by the request that caused them.
+// A StopShield exists: the run has ended and its DACs are being zeroed.
+bool stop_shielded();
+
 class StopShield {
  public:
   StopShield();

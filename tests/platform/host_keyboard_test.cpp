@@ -79,6 +79,14 @@ TEST(HostKeyboard, TheQuestionAfterLostPeriodsTakesNoKeyOfTheFile) {
   HostKeyboard ran_out = headless("");
   EXPECT_EQ(exit_status_of_wait(ran_out, KeyWait::lost_periods), 3);
 
+  // While the ended run's DACs are zeroed, the file's keys answer it, and then run out.
+  HostKeyboard ending = headless("a");
+  {
+    const StopShield shield;
+    EXPECT_EQ(ending.wait_key(KeyWait::lost_periods), "a");
+    EXPECT_EQ(exit_status_of_wait(ending, KeyWait::lost_periods), 3);
+  }
+
   HostKeyboard stopped = headless("a");
   request_stop();
   EXPECT_EQ(exit_status_of_wait(stopped, KeyWait::lost_periods), 3);
