@@ -2,9 +2,8 @@
 // Follows the run for its progress line without changing what the program does: the
 // keyboard sees every question and the look for the abort key that ends a point, pause()
 // the pauses between field readings (told by the host's clock; at most ten a second of
-// wall time are shown). Each reads
-// the PromptLine and the time of day and hands the line to publish (point_end true at the
-// end of a point).
+// wall time are shown). Each reads the PromptLine and the time of day and hands the line to
+// publish (point_end true at the end of a point).
 #include <chrono>
 #include <functional>
 #include <string>

@@ -14,9 +14,6 @@ void clear_stop_request();
 
 // While one exists, check_stop ignores the flag: the host's final zero writes of the DACs
 // must not be cut short by the request that caused them.
-// A StopShield exists: the run has ended and its DACs are being zeroed.
-bool stop_shielded();
-
 class StopShield {
  public:
   StopShield();
@@ -24,6 +21,9 @@ class StopShield {
   StopShield(const StopShield&) = delete;
   StopShield& operator=(const StopShield&) = delete;
 };
+
+// A StopShield exists: the run has ended and its DACs are being zeroed.
+bool stop_shielded();
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT (Ctrl-\ in a terminal) request a stop instead of
 // killing the program; SIGPIPE is ignored.
