@@ -13,7 +13,10 @@ PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
 # The demo's calibration and one Sample take about 38 minutes at the instrument's own pace;
-# ten times faster they take about 4. SPEED=realtime for the instrument's pace.
+# at SPEED=10 (the paced demo: the instrument on its own time, held to ten times its pace
+# between converter sequences, so a busy host slows it and changes no number) about 4.
+# SPEED=realtime for the instrument on the wall clock at its own pace, SPEED=realtime:F for
+# F times it (there pacer periods can be lost), SPEED=fast for no pacing at all.
 SPEED ?= 10
 
 all: build
@@ -27,7 +30,8 @@ build: deps
 
 run:
 	@echo "make run: the demo session against the simulated instrument at --speed $(SPEED)" \
-	      "(10 = ten times the instrument's pace; make run SPEED=realtime for its own pace)"
+	      "(10 = on its own time, held to ten times its pace; make run SPEED=realtime for" \
+	      "the wall clock at its own pace)"
 	@$(MAKE) --no-print-directory build
 	@mkdir -p $(RUN_DIR)
 	@for f in demo/*; do [ -e "$(RUN_DIR)/$$(basename $$f)" ] || cp "$$f" $(RUN_DIR)/; done

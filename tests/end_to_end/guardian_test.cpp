@@ -106,9 +106,9 @@ TEST_P(GuardianEndings, LeaveBothDacsAtZeroAndEveryRecordWhole) {
   // program loses pacer periods so often that its sequences are mostly repeats); the later
   // ones come from the files, and fast time reaches them sooner.
   const bool in_sample = moment != Moment::record_write && moment != Moment::end_menu;
-  RunningVsm run(
-      folder, {"--display", "headless", "--keys", "keys.txt", "--speed", in_sample ? "10" : "fast",
-               "--screen-log", "screen.txt", "--trace", "trace.txt"});
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed",
+                          in_sample ? "realtime:10" : "fast", "--screen-log", "screen.txt",
+                          "--trace", "trace.txt"});
 
   const auto shown = [&](const char* text) {
     return read_file(folder / "screen.txt").find(text) != std::string::npos;

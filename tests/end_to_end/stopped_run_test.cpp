@@ -166,8 +166,9 @@ TEST(StoppedRun, ReadingAndAcquisitionStoppedFromOutsideAreRepeatedAndChangeNoth
 
   VsmFolder folder("stopped_run");
   prepare(folder, keys.text());
-  RunningVsm vsm(folder, {"--display", "headless", "--keys", "keys.txt", "--trace", "trace.txt.gz",
-                          "--screen-log", "screen.txt", "--speed", std::to_string(kSpeed)});
+  RunningVsm vsm(folder,
+                 {"--display", "headless", "--keys", "keys.txt", "--trace", "trace.txt.gz",
+                  "--screen-log", "screen.txt", "--speed", "realtime:" + std::to_string(kSpeed)});
   TraceFollower trace(folder / "trace.txt.gz");
   const auto follow = [&](const std::function<bool()>& ready) {
     return vsm.wait_until(
