@@ -192,7 +192,8 @@ Exit status: 0 after "F" (or --zero-field done), 1 after a file error or other f
 2 for a bad command line or key file (or no display, terminal or key file to run with),
 3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
 that killed the controller, keys run out headless), 4 when the controller crashed
-(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not announce); after 3 and 4
-both field DACs are at 0.
+(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not announce), 5 when a key
+file's run could not keep the card's time (one converter sequence lost pacer periods in 12
+attempts in a row; see vsm --check-host); after 3, 4 and 5 both field DACs are at 0.
 )";
 }
