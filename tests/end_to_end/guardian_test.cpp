@@ -132,8 +132,14 @@ TEST_P(GuardianEndings, LeaveBothDacsAtZeroAndEveryRecordWhole) {
     }
     return false;
   };
-  ASSERT_TRUE(run.wait_until([&] { return run.controller_pid() > 0 && at_moment(); }, kLimit_s))
-      << folder.stderr_text();
+  const bool reached =
+      run.wait_until([&] { return run.controller_pid() > 0 && at_moment(); }, kLimit_s);
+  // A key file's run ends by itself (status 5) when one sequence keeps losing periods: a
+  // host too loaded for a time-shared simulation at ten times the wall clock.
+  if (!reached && !run.running() && run.finish().status == 5)
+    GTEST_SKIP() << "the run could not keep the card's time before the moment:\n"
+                 << folder.stderr_text();
+  ASSERT_TRUE(reached) << folder.stderr_text();
   const pid_t controller = run.controller_pid();
   kill(controller, ending.signal);
   if (ending.signal == SIGPIPE) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "platform/realtime_setup.h"
 #include "platform/system_clock.h"
 #include "screen_operator.h"
+#include "sequence_audit.h"
 
 namespace {
 
@@ -105,8 +107,15 @@ std::string groups_text(const Credentials& c) {
   return text.empty() ? "none" : text;
 }
 
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
 void report_served(const ServedProgram& served, const Mailbox& mailbox,
-                   const ScreenOperator& screen_operator, const EdgeLatenessRecorder& recorder) {
+                   const ScreenOperator& screen_operator, const EdgeLatenessRecorder& recorder,
+                   const SequenceAudit& audit, double speed) {
   report(std::to_string(served.accesses) + " port access(es) answered, " +
          std::to_string(screen_operator.screens_read()) + " screen(s) read");
   const int processes = std::min(mailbox.processes.load(), Mailbox::kMaxProcesses);
@@ -123,6 +132,26 @@ void report_served(const ServedProgram& served, const Mailbox& mailbox,
            lateness_text(recorder.lateness_quantile_ns(kNearlyAll)) + ", at most " +
            lateness_text(recorder.max_lateness_ns()) + "; " +
            std::to_string(recorder.missed_periods()) + " period(s) missed");
+  if (audit.sequences() > 0) {
+    std::string line = std::to_string(audit.sequences()) + " converter sequence(s), " +
+                       std::to_string(audit.missed()) +
+                       " of them missed a card period: " + std::to_string(audit.repeated()) +
+                       " run again by the program, " + std::to_string(audit.kept()) +
+                       " kept although they missed one";
+    if (!audit.kept_examples().empty()) line += " (" + joined(audit.kept_examples()) + ")";
+    if (speed != 1)
+      line += "; at --speed " + (std::ostringstream() << speed).str() +
+              " the card's periods are not the ones the program times, so its check cannot hold";
+    report(line);
+  }
+  if (served.client_processor >= 0)
+    report(served.shared_processor
+               ? "the card shared the program's processor " +
+                     std::to_string(served.client_processor) +
+                     ": no other processor is allowed to it, so the program's waits and the "
+                     "card's answers take turns there"
+               : "the card kept off the program's processor " +
+                     std::to_string(served.client_processor));
 }
 
 int exit_status(int wait_status) {
@@ -183,10 +212,11 @@ int main(int argc, char** argv) {
   EdgeLatenessRecorder recorder;
   instrument.set_edge_recorder(&recorder);
   ScreenOperator screen_operator(instrument);
+  SequenceAudit audit(instrument, recorder);
   std::optional<TracingPorts> tracing;
-  PortIo* ports = &instrument;
+  PortIo* ports = &audit;
   if (trace.is_open())
-    ports = &tracing.emplace(instrument, trace, [] { return SystemClock().time_of_day_s(); });
+    ports = &tracing.emplace(audit, trace, [] { return SystemClock().time_of_day_s(); });
 
   program_pid = fork();
   if (program_pid < 0) {
@@ -210,6 +240,7 @@ int main(int argc, char** argv) {
     report("writing the trace file failed");
     if (status == 0) status = kStatusFailure;
   }
-  report_served(served, *mailbox, screen_operator, recorder);
+  audit.finish();
+  report_served(served, *mailbox, screen_operator, recorder, audit, options.speed);
   return status;
 }
