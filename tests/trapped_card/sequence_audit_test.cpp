@@ -27,21 +27,24 @@ void run_sequence(SequenceAudit& audit, EdgeLatenessRecorder& recorder, std::uin
 TEST(SequenceAudit, ASequenceThatMissedAPeriodIsKeptUnlessTheSameOneFollowsAtOnce) {
   RecordingPorts ports;
   EdgeLatenessRecorder recorder;
-  SequenceAudit audit(ports, recorder);
+  int questions = 0;
+  SequenceAudit audit(ports, recorder, [&questions] { return questions; });
   run_sequence(audit, recorder, 0xb0, 0);
   run_sequence(audit, recorder, 0xb0, 1);  // broken, and run again at once:
   run_sequence(audit, recorder, 0xb0, 0);
   run_sequence(audit, recorder, 0xd4, 2);  // broken, and another sequence follows: kept
-  run_sequence(audit, recorder, 0x88, 0);
+  run_sequence(audit, recorder, 0xb0, 1);  // broken, and the program asks its question:
+  ++questions;
+  run_sequence(audit, recorder, 0x88, 0);  // judged broken although another one follows
   run_sequence(audit, recorder, 0x88, 1);  // broken, the last one: kept
   audit.finish();
 
-  EXPECT_EQ(audit.sequences(), 6);
-  EXPECT_EQ(audit.missed(), 3);
-  EXPECT_EQ(audit.repeated(), 1);
+  EXPECT_EQ(audit.sequences(), 7);
+  EXPECT_EQ(audit.missed(), 4);
+  EXPECT_EQ(audit.repeated(), 2);
   EXPECT_EQ(audit.kept(), 2);
   EXPECT_EQ(audit.kept_examples(), (std::vector<std::string>{"acquisition 4 (2 period(s) missed)",
-                                                             "DAC load 6 (1 period(s) missed)"}));
+                                                             "DAC load 7 (1 period(s) missed)"}));
   // The accesses themselves reach the card unchanged.
   EXPECT_EQ(ports.accesses.front(), (PortAccess{PortAccess::out, 0x43, 0xB6}));
 }

@@ -33,7 +33,20 @@ void keep_off_client(const Mailbox& mailbox, const cpu_set_t& allowed, ServedPro
   }
   cpu_set_t set = allowed;
   CPU_CLR(client, &set);
-  if (sched_setaffinity(0, sizeof set, &set) != 0) served.shared_processor = true;
+  if (sched_setaffinity(0, sizeof set, &set) != 0) {
+    served.shared_processor = true;
+    return;
+  }
+  // Off the program's processor the card may take real-time priority, just below the
+  // program's: a busy host then no longer holds up the card's answers (and so its pacer).
+  // On a processor it shared with the program it must not: the program spins there for
+  // the answer.
+  if (served.fifo_priority == 0) {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
+    served.fifo_priority =
+        sched_setscheduler(0, SCHED_FIFO, &param) == 0 ? param.sched_priority : -1;
+  }
 }
 
 void read_screen_log(int fd, ScreenOperator& screen_operator) {

@@ -1,5 +1,7 @@
 #include "sequence_audit.h"
 
+#include <utility>
+
 #include "instrument/port_map.h"
 
 namespace trapped_card {
@@ -23,8 +25,9 @@ std::string sequence_kind(const std::string& shape) {
   return "sequence";
 }
 
-SequenceAudit::SequenceAudit(PortIo& inner, const EdgeLatenessRecorder& recorder)
-    : inner_(inner), recorder_(recorder) {}
+SequenceAudit::SequenceAudit(PortIo& inner, const EdgeLatenessRecorder& recorder,
+                             std::function<int()> questions_asked)
+    : inner_(inner), recorder_(recorder), questions_asked_(std::move(questions_asked)) {}
 
 std::uint8_t SequenceAudit::read_port(std::uint16_t port) {
   const std::uint8_t value = inner_.read_port(port);
@@ -51,6 +54,7 @@ void SequenceAudit::sequence_ended() {
   open_ = false;
   current_.end = Clock::now();
   current_.missed_periods = recorder_.missed_periods() - missed_at_start_;
+  current_.questions_at_end = questions_asked_();
   judge_pending(&current_);
   if (current_.missed_periods > 0) {
     ++missed_;
@@ -62,8 +66,9 @@ void SequenceAudit::sequence_ended() {
 void SequenceAudit::judge_pending(const Sequence* next) {
   if (!pending_) return;
   pending_ = false;
-  if (next != nullptr && next->shape == pending_sequence_.shape &&
-      next->start - pending_sequence_.end < kRepeatGap) {
+  const bool asked = questions_asked_() > pending_sequence_.questions_at_end;
+  if (asked || (next != nullptr && next->shape == pending_sequence_.shape &&
+                next->start - pending_sequence_.end < kRepeatGap)) {
     ++repeated_;
     return;
   }

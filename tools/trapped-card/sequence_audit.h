@@ -5,9 +5,11 @@
 // missed periods). A sequence that missed one must not be kept: the program runs it again
 // at once, so the card takes a sequence as kept unless the next one is the same sequence
 // (the same ports in the same order, the same values written) started within kRepeatGap
-// of its end.
+// of its end, or the program asked its question after lost periods before the next one
+// (it then repeats the sequence, gives the Sample up or ends the run).
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,9 @@ class SequenceAudit : public PortIo {
   static constexpr std::chrono::milliseconds kRepeatGap{100};
   static constexpr std::size_t kKeptShown = 5;
 
-  SequenceAudit(PortIo& inner, const EdgeLatenessRecorder& recorder);
+  // questions_asked: how many times the program has asked its question after lost periods.
+  SequenceAudit(PortIo& inner, const EdgeLatenessRecorder& recorder,
+                std::function<int()> questions_asked);
 
   std::uint8_t read_port(std::uint16_t port) override;
   void write_port(std::uint16_t port, std::uint8_t value) override;
@@ -35,9 +39,10 @@ class SequenceAudit : public PortIo {
   void finish();
 
   std::int64_t sequences() const { return sequences_; }
-  std::int64_t missed() const { return missed_; }      // sequences that missed a card period
-  std::int64_t repeated() const { return repeated_; }  // of those, run again by the program
-  std::int64_t kept() const { return kept_; }          // of those, kept by the program
+  std::int64_t missed() const { return missed_; }  // sequences that missed a card period
+  // Of those, run again (or given up at the question) by the program.
+  std::int64_t repeated() const { return repeated_; }
+  std::int64_t kept() const { return kept_; }  // of those, kept by the program
   // The first kKeptShown kept ones: "field reading 12 (2 periods missed)".
   const std::vector<std::string>& kept_examples() const { return kept_examples_; }
 
@@ -46,6 +51,7 @@ class SequenceAudit : public PortIo {
     std::string shape;
     std::int64_t number = 0;
     std::int64_t missed_periods = 0;
+    int questions_at_end = 0;
     Clock::time_point start, end;
   };
   void sequence_ended();
@@ -53,6 +59,7 @@ class SequenceAudit : public PortIo {
 
   PortIo& inner_;
   const EdgeLatenessRecorder& recorder_;
+  std::function<int()> questions_asked_;
   bool open_ = false;
   Sequence current_;
   std::int64_t missed_at_start_ = 0;

@@ -136,8 +136,8 @@ void report_served(const ServedProgram& served, const Mailbox& mailbox,
     std::string line = std::to_string(audit.sequences()) + " converter sequence(s), " +
                        std::to_string(audit.missed()) +
                        " of them missed a card period: " + std::to_string(audit.repeated()) +
-                       " run again by the program, " + std::to_string(audit.kept()) +
-                       " kept although they missed one";
+                       " run again (or given up at the question) by the program, " +
+                       std::to_string(audit.kept()) + " kept although they missed one";
     if (!audit.kept_examples().empty()) line += " (" + joined(audit.kept_examples()) + ")";
     if (speed != 1)
       line += "; at --speed " + (std::ostringstream() << speed).str() +
@@ -151,7 +151,10 @@ void report_served(const ServedProgram& served, const Mailbox& mailbox,
                      ": no other processor is allowed to it, so the program's waits and the "
                      "card's answers take turns there"
                : "the card kept off the program's processor " +
-                     std::to_string(served.client_processor));
+                     std::to_string(served.client_processor) +
+                     (served.fifo_priority > 0
+                          ? ", under FIFO priority " + std::to_string(served.fifo_priority)
+                          : ", time-shared (FIFO priority not permitted)"));
 }
 
 int exit_status(int wait_status) {
@@ -212,7 +215,8 @@ int main(int argc, char** argv) {
   EdgeLatenessRecorder recorder;
   instrument.set_edge_recorder(&recorder);
   ScreenOperator screen_operator(instrument);
-  SequenceAudit audit(instrument, recorder);
+  SequenceAudit audit(instrument, recorder,
+                      [&screen_operator] { return screen_operator.lost_periods_questions(); });
   std::optional<TracingPorts> tracing;
   PortIo* ports = &audit;
   if (trace.is_open())
