@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -58,7 +59,6 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusStopped = 3;
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr double kSecondsPerNs = 1e-9;
-constexpr double kSecondsPerDay = 86400;
 
 void report(const std::string& message) {
   std::cerr << "vsm: " << message << '\n';
@@ -166,16 +166,9 @@ RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
 // permission passes to the child and to every thread it starts, the program's among them.
 RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
   SystemClock clock;
-  // The trace's stamps: the time of day at the start plus the monotonic time since, so a
-  // stamp costs no calendar arithmetic between two pacer waits.
-  const double start_time_of_day_s = clock.time_of_day_s();
-  const std::int64_t start_ns = clock.monotonic_ns();
+  const TimeOfDayStamps stamps(clock);
   return run_over(setup, screen, keyboard, *setup.real_ports, clock,
-                  [&clock, start_time_of_day_s, start_ns] {
-                    const double elapsed_s =
-                        static_cast<double>(clock.monotonic_ns() - start_ns) * kSecondsPerNs;
-                    return std::fmod(start_time_of_day_s + elapsed_s, kSecondsPerDay);
-                  });
+                  [&stamps] { return stamps.now_s(); });
 }
 
 RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) {
@@ -363,6 +356,7 @@ struct GuardianCard {
   std::optional<SimulatedInstrument> instrument;
   std::optional<SimClock> sim_clock;
   SystemClock system_clock;
+  std::optional<TimeOfDayStamps> stamps;  // taken before the fork
   std::optional<GuardianTrace> trace;
   PortIo* ports = nullptr;
   Clock* clock = nullptr;
@@ -380,10 +374,22 @@ void open_guardian_card(HostSetup& setup, GuardianCard& card) {
   } else {
     card.ports = setup.real_ports.get();
     card.clock = &card.system_clock;
-    now_s = [&card] { return card.system_clock.time_of_day_s(); };
+    const TimeOfDayStamps& stamps = card.stamps.emplace(card.system_clock);
+    now_s = [&stamps] { return stamps.now_s(); };
   }
   if (!setup.options.trace_path.empty())
     card.trace.emplace(*card.ports, setup.options.trace_path, std::move(now_s));
+}
+
+// The guardian's wait for a controller asked to stop, in wall time: the instrument's time
+// over the simulation's speed.
+double stop_grace_s(const HostSetup& setup) {
+  if (setup.options.instrument == InstrumentKind::ports || !setup.speed.fast)
+    return std::max(kStopGraceMinimumS,
+                    kStopGraceInstrumentS / (setup.options.instrument == InstrumentKind::ports
+                                                 ? 1.0
+                                                 : setup.speed.realtime_factor));
+  return kStopGraceMinimumS;
 }
 
 // vsm --zero-field: the ports (or the bench) first, then root given up.
@@ -467,6 +473,7 @@ int run_host_program(int argc, char** argv) {
     // Where root was kept for the controller's set-up, the guardian gives it up too.
     const PrivilegeDrop root_drop = plan_privilege_drop();
     if (root_drop.error.empty()) guardian.give_up_root_after_fork(&root_drop);
+    guardian.set_stop_grace_s(stop_grace_s(setup));
     return guardian.supervise([&] { return run_controller(setup); });
   } catch (const std::exception& e) {
     report(e.what());

@@ -188,6 +188,93 @@ INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, GuardianEndings,
                          testing::Combine(testing::ValuesIn(kEndings), testing::ValuesIn(kMoments)),
                          case_name);
 
+// Signals sent to vsm itself while the program runs at the instrument's own pace (its
+// start-up loads of 0 take 1.8 s, then the first question is answered "F"): a stop request
+// is passed on and the controller stops in order (3; had it not yet set its handlers, the
+// signal ends it and the guardian zeroes the card, 3 as well); anything else is dropped and
+// the run ends as its keys say (0). No signal ends the guardian by its default action.
+struct SentSignal {
+  int signal;
+  int status;
+};
+constexpr SentSignal kSentSignals[] = {{SIGTERM, 3}, {SIGINT, 3},  {SIGHUP, 3},  {SIGQUIT, 3},
+                                       {SIGUSR1, 0}, {SIGUSR2, 0}, {SIGPIPE, 0}, {SIGALRM, 0}};
+
+class SignalsToVsm : public testing::TestWithParam<SentSignal> {};
+
+TEST_P(SignalsToVsm, EndWithTheDocumentedStatus) {
+  const SentSignal sent = GetParam();
+  VsmFolder folder(std::string("signal_to_vsm_") + sigabbrev_np(sent.signal));
+  folder.copy_demo_files();
+  write_file(folder / "keys.txt", "F");
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "realtime",
+                          "--trace", "trace.txt"});
+  ASSERT_TRUE(run.wait_until([&] { return run.controller_pid() > 0; }, kLimit_s))
+      << folder.stderr_text();
+  // Well inside the start-up loads.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.send(sent.signal);
+  const VsmFolder::Outcome outcome = run.finish();
+  const std::string said = folder.stderr_text();
+  EXPECT_EQ(outcome.status, sent.status) << said;
+  if (sent.status == 3) {
+    EXPECT_TRUE(said.find("vsm: stopped; both field DACs were set to 0") != std::string::npos ||
+                said.find("vsm: the controller was ended by signal " +
+                          std::to_string(sent.signal)) != std::string::npos)
+        << said;
+  }
+  const TraceEnd trace = read_trace_end(folder / "trace.txt");
+  ASSERT_GE(trace.loads.size(), 2u);
+  EXPECT_EQ(trace.loads[trace.loads.size() - 2], kFineDacZero);
+  EXPECT_EQ(trace.loads.back(), kMainDacZero);
+}
+
+std::string signal_name(const testing::TestParamInfo<SentSignal>& sent) {
+  return sigabbrev_np(sent.param.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalsToVsm, testing::ValuesIn(kSentSignals), signal_name);
+
+// A controller that does not stop (SIGSTOP here) is killed once the stop grace has passed
+// (5 s at ten times the instrument's pace), and the guardian zeroes the card and says so.
+TEST(StuckController, IsKilledWithinTheGraceAndTheCardZeroed) {
+  VsmFolder folder("stuck_controller");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate();
+  write_file(folder / "keys.txt", keys.text());
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "10", "--trace",
+                          "trace.txt"});
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        return run.controller_pid() > 0 && fs::exists(folder / "trace.txt") &&
+               fs::file_size(folder / "trace.txt") > 10000;
+      },
+      kLimit_s))
+      << folder.stderr_text();
+  kill(run.controller_pid(), SIGSTOP);
+  const auto asked = std::chrono::steady_clock::now();
+  run.send(SIGTERM);
+  const VsmFolder::Outcome outcome = run.finish();
+  const double took_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  const std::string said = folder.stderr_text();
+  EXPECT_EQ(outcome.status, 3) << said;
+  EXPECT_GE(took_s, 5);
+  // The grace, the zeroing's 3 s of instrument time, and a busy machine's delays.
+  EXPECT_LT(took_s, 5 + 30);
+  EXPECT_NE(said.find("vsm: the controller had not stopped 5 s after it was asked to; it was "
+                      "killed\nvsm: the controller was ended by signal 9 (Killed); both field "
+                      "DACs were set to 0, the field reads "),
+            std::string::npos)
+      << said;
+  const TraceEnd trace = read_trace_end(folder / "trace.txt");
+  ASSERT_GE(trace.loads.size(), 2u);
+  EXPECT_EQ(trace.loads[trace.loads.size() - 2], kFineDacZero);
+  EXPECT_EQ(trace.loads.back(), kMainDacZero);
+}
+
 // --zero-field: the card's initialisation words, then fine 0 and main 0, one reading.
 TEST(ZeroFieldCommand, InitialisesTheCardZeroesBothDacsAndPrintsTheField) {
   VsmFolder folder("zero_field");
