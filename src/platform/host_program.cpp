@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -36,6 +38,7 @@
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/output_file.h"
 #include "platform/privileges.h"
 #include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
@@ -77,7 +80,7 @@ struct HostSetup {
   std::vector<std::string> journal_failures;
   std::vector<std::string> exit_notes;  // the run's own, said after the screen is given back
   TraceFile trace;                      // open when tracing
-  std::ofstream screen_log;             // open when logging
+  OutputFile screen_log;                // open when logging
   std::unique_ptr<PortIo> real_ports;   // --instrument ports, opened first
   // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
@@ -120,7 +123,8 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   std::optional<ScreenLogKeyboard> logging;
   Keyboard* keys = &keyboard;
   if (setup.screen_log.is_open())
-    keys = &logging.emplace(keyboard, screen, setup.screen_log, setup.options.screen_log_path);
+    keys = &logging.emplace(keyboard, screen, setup.screen_log.stream(),
+                            setup.options.screen_log_path);
   RunState state;
   state.journal_session.instrument = setup.instrument;
   const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
@@ -185,11 +189,11 @@ RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) 
   }
 }
 
-bool open_output(std::ofstream& out, const std::string& path, const char* what) {
+bool open_output(OutputFile& out, const std::string& path, const char* what) {
   if (path.empty()) return true;
-  out.open(path, std::ios::binary | std::ios::trunc);
-  if (!out) report("cannot create the " + std::string(what) + " " + path);
-  return static_cast<bool>(out);
+  if (out.open(path)) return true;
+  report("cannot create the " + std::string(what) + " " + path + ": " + std::strerror(errno));
+  return false;
 }
 
 // Where the screen is shown, checked before anything is opened; false (after a message)
@@ -239,7 +243,7 @@ bool open_files(HostSetup& setup) {
   const HostOptions& options = setup.options;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
   if (!options.trace_path.empty() && !setup.trace.open(options.trace_path)) {
-    report("cannot create the trace file " + options.trace_path);
+    report("cannot create the trace file " + options.trace_path + ": " + std::strerror(errno));
     return false;
   }
   return open_output(setup.screen_log, options.screen_log_path, "screen log");

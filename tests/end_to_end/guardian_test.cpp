@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -274,6 +275,53 @@ TEST(StuckController, IsKilledWithinTheGraceAndTheCardZeroed) {
   EXPECT_EQ(trace.loads[trace.loads.size() - 2], kFineDacZero);
   EXPECT_EQ(trace.loads.back(), kMainDacZero);
 }
+
+// kill -9 of the controller at 10 moments of a session traced into a gzip file, each a
+// few kB further into it: the file reads through, whole members only, to the guardian's
+// own last line, and the guardian's loads of 0 are the last ones in it.
+class KilledGzipTrace : public testing::TestWithParam<int> {};
+
+TEST_P(KilledGzipTrace, ReadsThroughTheGuardiansLastLine) {
+  const int moment = GetParam();
+  VsmFolder folder("killed_gzip_trace_" + std::to_string(moment));
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
+  keys.sample("FERRITA", 0, ".1").menu('F');
+  write_file(folder / "keys.txt", keys.text());
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "fast",
+                          "--trace", "trace.txt.gz"});
+  const std::uintmax_t kill_at_bytes = 3000 + 7000 * static_cast<std::uintmax_t>(moment);
+  const fs::path trace = folder / "trace.txt.gz";
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(trace, error);
+        return run.controller_pid() > 0 && !error && size >= kill_at_bytes;
+      },
+      kLimit_s))
+      << folder.stderr_text();
+  kill(run.controller_pid(), SIGKILL);
+  EXPECT_EQ(run.finish().status, 3) << folder.stderr_text();
+
+  gzFile in = gzopen(trace.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string text;
+  char chunk[1 << 16];
+  for (int got; (got = gzread(in, chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+  // Z_BUF_ERROR here: the file ended inside a member.
+  EXPECT_EQ(gzclose(in), Z_OK);
+  write_file(folder / "trace.txt", text);
+  const TraceEnd end = read_trace_end(folder / "trace.txt");
+  ASSERT_GE(end.loads.size(), 2u);
+  EXPECT_EQ(end.loads[end.loads.size() - 2], kFineDacZero);
+  EXPECT_EQ(end.loads.back(), kMainDacZero);
+  EXPECT_EQ(end.last.kind, "sti");
+  EXPECT_TRUE(!text.empty() && text.back() == '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(TenMoments, KilledGzipTrace, testing::Range(0, 10));
 
 // --zero-field: the card's initialisation words, then fine 0 and main 0, one reading.
 TEST(ZeroFieldCommand, InitialisesTheCardZeroesBothDacsAndPrintsTheField) {
