@@ -30,6 +30,7 @@
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/card_lock.h"
 #include "platform/command_line.h"
 #include "platform/guardian.h"
 #include "platform/guardian_trace.h"
@@ -82,6 +83,7 @@ struct HostSetup {
   std::vector<std::string> exit_notes;  // the run's own, said after the screen is given back
   TraceFile trace;                      // open when tracing
   OutputFile screen_log;                // open when logging
+  CardLock card_lock;                   // --instrument ports: taken before the ports
   std::unique_ptr<PortIo> real_ports;   // --instrument ports, opened first
   // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
@@ -397,12 +399,24 @@ double stop_grace_s(const HostSetup& setup) {
   return kStopGraceMinimumS;
 }
 
+// The card's lock, before its ports are opened: 0, or the status to end with after a
+// message.
+int take_card_lock(CardLock& lock) {
+  std::string message;
+  bool in_use = false;
+  if (lock.take(kCardLockPath, message, in_use)) return 0;
+  report(message);
+  return in_use ? kStatusCardInUse : kStatusFailure;
+}
+
 // vsm --zero-field: the ports (or the bench) first, then root given up.
 int zero_field(HostSetup& setup) {
   const HostOptions& options = setup.options;
   std::string error;
   std::unique_ptr<PortIo> ports;
+  CardLock card_lock;
   if (options.instrument == InstrumentKind::ports) {
+    if (const int status = take_card_lock(card_lock); status != 0) return status;
     ports = open_real_ports(error);
     if (!ports) {
       report("cannot reach the I/O card: " + error);
@@ -454,6 +468,7 @@ int run_host_program(int argc, char** argv) {
   // thread), then the scheduling and locked memory; then root is given up and only then is
   // any file opened.
   if (real_ports) {
+    if (const int status = take_card_lock(setup.card_lock); status != 0) return status;
     setup.real_ports = open_real_ports(error);
     if (!setup.real_ports) {
       report("cannot reach the I/O card: " + error);

@@ -1,7 +1,7 @@
 #pragma once
-// A file the program creates to write (the trace, the screen log, the screenshot): created
+// A file the program creates to write (the trace, the screen log): created
 // or truncated, close-on-exec, and, while the program runs as root, never through a
-// symbolic link (written_file_flags).
+// symbolic link (written_file_flags) but one to a pipe.
 #include <ext/stdio_filebuf.h>
 #include <memory>
 #include <ostream>

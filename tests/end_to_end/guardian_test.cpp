@@ -6,7 +6,9 @@
 // field read back is the poles' small remanence, and every stored record is whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -75,6 +77,16 @@ unsigned last_traced_port(const fs::path& trace) {
   std::string seconds, kind, port;
   line >> seconds >> kind >> port;
   return static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 16));
+}
+
+// The trace's last loads, a load repeated after lost pacer periods counted once, are fine
+// 0 then main 0.
+void expect_zero_loads_last(const TraceEnd& trace) {
+  std::vector<DacLoad> loads = trace.loads;
+  loads.erase(std::unique(loads.begin(), loads.end()), loads.end());
+  ASSERT_GE(loads.size(), 2u);
+  EXPECT_EQ(loads[loads.size() - 2], kFineDacZero);
+  EXPECT_EQ(loads.back(), kMainDacZero);
 }
 
 struct Ending {
@@ -224,10 +236,7 @@ TEST_P(SignalsToVsm, EndWithTheDocumentedStatus) {
                           std::to_string(sent.signal)) != std::string::npos)
         << said;
   }
-  const TraceEnd trace = read_trace_end(folder / "trace.txt");
-  ASSERT_GE(trace.loads.size(), 2u);
-  EXPECT_EQ(trace.loads[trace.loads.size() - 2], kFineDacZero);
-  EXPECT_EQ(trace.loads.back(), kMainDacZero);
+  expect_zero_loads_last(read_trace_end(folder / "trace.txt"));
 }
 
 std::string signal_name(const testing::TestParamInfo<SentSignal>& sent) {
@@ -270,10 +279,57 @@ TEST(StuckController, IsKilledWithinTheGraceAndTheCardZeroed) {
                       "DACs were set to 0, the field reads "),
             std::string::npos)
       << said;
-  const TraceEnd trace = read_trace_end(folder / "trace.txt");
-  ASSERT_GE(trace.loads.size(), 2u);
-  EXPECT_EQ(trace.loads[trace.loads.size() - 2], kFineDacZero);
-  EXPECT_EQ(trace.loads.back(), kMainDacZero);
+  expect_zero_loads_last(read_trace_end(folder / "trace.txt"));
+}
+
+// Run as root for a user (SUDO_UID) with --realtime-priority, the controller gives root up
+// after its set-up, which clears its watch on the guardian unless it is set again. The
+// guardian killed with SIGKILL, the controller (reparented to this test) still stops in
+// order by itself: its own stop line, status 3, fine 0 then main 0 last in the trace.
+TEST(GuardianKilled, TheControllerStopsInOrderAfterGivingUpRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  VsmFolder folder("guardian_killed");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate();
+  write_file(folder / "keys.txt", keys.text());
+  // The user the controller becomes writes its trace here.
+  fs::permissions(folder.path(), fs::perms::all);
+  constexpr const char* kNobody = "65534";
+  RunningVsm run(folder,
+                 {"--display", "headless", "--keys", "keys.txt", "--speed", "10",
+                  "--realtime-priority", "--trace", "trace.txt"},
+                 {std::string("SUDO_UID=") + kNobody, std::string("SUDO_GID=") + kNobody});
+  const fs::path trace = folder / "trace.txt";
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(trace, error);
+        return run.controller_pid() > 0 && !error && size > 20000;
+      },
+      kLimit_s))
+      << folder.stderr_text();
+  const pid_t controller = run.controller_pid();
+  run.send(SIGKILL);
+  run.finish();
+  const auto killed = std::chrono::steady_clock::now();
+  int status = 0;
+  pid_t reaped = 0;
+  // One converter sequence (at most 0.55 s here) and the two loads of 0 (0.18 s), with a
+  // busy machine's delays.
+  constexpr double kBound_s = 30;
+  while ((reaped = waitpid(controller, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - killed < std::chrono::duration<double>(kBound_s))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (reaped == 0) kill(controller, SIGKILL);
+  ASSERT_EQ(reaped, controller) << "the controller ran on without its guardian";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_NE(folder.stderr_text().find("vsm: stopped; both field DACs were set to 0"),
+            std::string::npos)
+      << folder.stderr_text();
+  expect_zero_loads_last(read_trace_end(trace));
 }
 
 // kill -9 of the controller at 10 moments of a session traced into a gzip file, each a
@@ -314,9 +370,7 @@ TEST_P(KilledGzipTrace, ReadsThroughTheGuardiansLastLine) {
   EXPECT_EQ(gzclose(in), Z_OK);
   write_file(folder / "trace.txt", text);
   const TraceEnd end = read_trace_end(folder / "trace.txt");
-  ASSERT_GE(end.loads.size(), 2u);
-  EXPECT_EQ(end.loads[end.loads.size() - 2], kFineDacZero);
-  EXPECT_EQ(end.loads.back(), kMainDacZero);
+  expect_zero_loads_last(end);
   EXPECT_EQ(end.last.kind, "sti");
   EXPECT_TRUE(!text.empty() && text.back() == '\n');
 }
