@@ -292,8 +292,9 @@ TEST(GuardianKilled, TheControllerStopsInOrderAfterGivingUpRoot) {
   VsmFolder folder("guardian_killed");
   folder.copy_demo_files();
   write_file(folder / "VSM.INI", settings_text("0,100,300"));
-  SessionKeys keys;
-  keys.start_and_calibrate();
+  SessionKeys keys;  // minutes of work at this speed
+  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
+  keys.sample("FERRITA", 0, ".1").menu('F');
   write_file(folder / "keys.txt", keys.text());
   // The user the controller becomes writes its trace here.
   fs::permissions(folder.path(), fs::perms::all);
