@@ -39,7 +39,7 @@ inline constexpr int kStatusControllerCrashed = 4;
 // (1.8 s) and the repeats of a sequence or two that lose pacer periods on a busy host.
 inline constexpr double kStopGraceInstrumentS = 15;
 // In wall time, never less than this: a fast simulation stops at the speed of the host.
-inline constexpr double kStopGraceMinimumS = 5;
+inline constexpr double kStopGraceMinimumS = 10;
 
 // How the controller's run ended: its exit status, and whether it left both field DACs at
 // 0 (its clean ending).

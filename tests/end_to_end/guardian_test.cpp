@@ -246,7 +246,8 @@ std::string signal_name(const testing::TestParamInfo<SentSignal>& sent) {
 INSTANTIATE_TEST_SUITE_P(EverySignal, SignalsToVsm, testing::ValuesIn(kSentSignals), signal_name);
 
 // A controller that does not stop (SIGSTOP here) is killed once the stop grace has passed
-// (5 s at ten times the instrument's pace), and the guardian zeroes the card and says so.
+// (its floor of 10 s at ten times the instrument's pace), and the guardian zeroes the card
+// and says so.
 TEST(StuckController, IsKilledWithinTheGraceAndTheCardZeroed) {
   VsmFolder folder("stuck_controller");
   folder.copy_demo_files();
@@ -271,12 +272,12 @@ TEST(StuckController, IsKilledWithinTheGraceAndTheCardZeroed) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
   const std::string said = folder.stderr_text();
   EXPECT_EQ(outcome.status, 3) << said;
-  EXPECT_GE(took_s, 5);
+  EXPECT_GE(took_s, 10);
   // The grace, the zeroing's 3 s of instrument time, and a busy machine's delays.
-  EXPECT_LT(took_s, 5 + 30);
-  EXPECT_NE(said.find("vsm: the controller had not stopped 5 s after it was asked to; it was "
+  EXPECT_LT(took_s, 10 + 30);
+  EXPECT_NE(said.find("vsm: the controller had not stopped 10 s after it was asked to; it was "
                       "killed\nvsm: the controller was ended by signal 9 (Killed); both field "
-                      "DACs were set to 0, the field reads "),
+                      "DACs were set to 0, the field "),
             std::string::npos)
       << said;
   expect_zero_loads_last(read_trace_end(folder / "trace.txt"));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <new>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "platform/card_zeroing.h"
 #include "platform/guardian_trace.h"
 #include "platform/host_keyboard.h"
+#include "platform/system_clock.h"
 #include "support/manual_clock.h"
 #include "support/recording_ports.h"
 #include "support/test_screen.h"
@@ -97,6 +99,72 @@ TEST(GuardianZeroing, ZeroesTheControllersCardWithoutAllocating) {
   gzclose(in);
   EXPECT_NE(std::string(head).find(" cli 0 0\n"), std::string::npos) << head;
   std::filesystem::remove(trace_path);
+}
+
+// The card as the real ports' path sees it, without allocating: the timer's output
+// toggles at every read of 0x61, every other port reads 0.
+class TogglingCard : public PortIo {
+ public:
+  std::uint8_t read_port(std::uint16_t port) override {
+    if (port != 0x61) return 0;
+    timer_output_ ^= 0x20;
+    return timer_output_;
+  }
+  void write_port(std::uint16_t, std::uint8_t) override {}
+  void mask_interrupts() override {}
+  void unmask_interrupts() override {}
+
+ private:
+  std::uint8_t timer_output_ = 0;
+};
+
+// Both of the guardian's backends, the simulated card with its simulated clock and the real
+// ports' path with the host's clock and the trace stamps taken before the fork, each
+// without a trace, with a plain one and with a gzip one: the zeroing and the trace's end
+// allocate nothing.
+TEST(GuardianZeroing, AllocatesNothingOnEitherBackendWithOrWithoutATrace) {
+  const BenchConfig bench = default_bench();
+  TestScreen test_screen;
+  HostKeyboard no_keys({}, nullptr);
+  for (const bool simulated : {true, false}) {
+    for (const std::string suffix : {"", ".txt", ".gz"}) {
+      SharedCard shared(bench, 1, SimTime());
+      SimulatedInstrument sim_card(shared.time(), shared.card(), bench);
+      SimClock sim_clock(shared.time(), 36000, "12-24-2026");
+      TogglingCard ports_card;
+      SystemClock system_clock;
+      const TimeOfDayStamps stamps(system_clock);
+      PortIo& card = simulated ? static_cast<PortIo&>(sim_card) : ports_card;
+      Clock& clock = simulated ? static_cast<Clock&>(sim_clock) : system_clock;
+      std::function<double()> now_s = [&] {
+        return simulated ? static_cast<double>(shared.time().now_ns()) * 1e-9 : stamps.now_s();
+      };
+      const std::filesystem::path trace_path =
+          std::filesystem::temp_directory_path() /
+          ("vsm-backends-" + std::to_string(getpid()) + suffix);
+      std::optional<GuardianTrace> trace;
+      if (!suffix.empty()) {
+        std::ofstream(trace_path, std::ios::trunc).flush();
+        trace.emplace(card, trace_path.string(), now_s);
+      }
+      RunState state;
+      Context ctx{state, trace ? static_cast<PortIo&>(*trace) : card, test_screen.screen, no_keys,
+                  clock};
+      allocations = 0;
+      counting = true;
+      zero_dacs_and_read_field(ctx);
+      const bool written = !trace || trace->finish();
+      counting = false;
+      EXPECT_EQ(allocations, 0) << (simulated ? "simulated" : "ports") << " trace '" << suffix
+                                << "'";
+      EXPECT_TRUE(written);
+      trace.reset();
+      if (!suffix.empty()) {
+        EXPECT_GT(std::filesystem::file_size(trace_path), 0u);
+        std::filesystem::remove(trace_path);
+      }
+    }
+  }
 }
 
 // The controller's accesses, cut off once a number of pacer waits have passed: the next
