@@ -7,7 +7,7 @@
 
 inline constexpr const char* kCardLockPath = "/run/lock/vsm-0x300.lock";
 // vsm's exit status when another program has the card.
-inline constexpr int kStatusCardInUse = 5;
+inline constexpr int kStatusCardInUse = 6;
 
 class CardLock {
  public:

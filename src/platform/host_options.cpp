@@ -176,7 +176,7 @@ Exit status: 0 after "F" (or --zero-field done), 1 after a file error or other f
 3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
 that killed the controller, keys run out headless, a controller killed for not stopping),
 4 when the controller crashed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did
-not announce), 5 when another program has the I/O card (--instrument ports); after 3 and
+not announce), 6 when another program has the I/O card (--instrument ports); after 3 and
 4 both field DACs are at 0.
 )";
 }
