@@ -1,6 +1,7 @@
 // The loop figures against the loops the records were written from: the local fits, the
 // high-field line, the opening and saturation checks, signs, and the rounding of the file.
 #include "vsm-report/loop_figures.h"
+#include "vsm-report/report_table.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,12 @@ TEST(LoopFigures, TheLoopARecordWasWrittenFromWithinItsErrors) {
     // The quartics follow the curvature: far closer than the 10 mT steps.
     EXPECT_NEAR(*f.coercive_field.value, loop.hc, 0.1);
     EXPECT_NE(f.coercive_field.note.find("quartics through 2 x 5 of 6 points"), std::string::npos);
-    EXPECT_TRUE(f.saturation_moment.flag.empty());
+    // From the file alone: each moment says its error leaves out the calibration's.
+    for (const Figure* moment : {&f.moment_at_max, &f.saturation_moment, &f.susceptibility,
+                                 &f.remanence, &f.remanence_per_mass})
+      EXPECT_EQ(moment->flag, "statistical only (no calibration error)");
+    EXPECT_TRUE(f.coercive_field.flag.empty());
+    EXPECT_TRUE(f.squareness.flag.empty());
     EXPECT_NEAR(*f.squareness.value, loop.descending(0) / loop.ms, 1e-3);
     // Per mass: 0.25 g.
     EXPECT_NEAR(*f.saturation_per_mass.value, *f.saturation_moment.value / 0.25, 1e-9);
@@ -141,9 +147,21 @@ TEST(LoopFigures, BranchesStillApartAtTheTopAreNotSaturated) {
   for (int p = 2; p <= n - 1; ++p) put_point(t, 2, p, at(n - p + 1), m(at(n - p + 1)));
   for (int p = 1; p <= n - 1; ++p) put_point(t, 3, p, -at(p), m(-at(p)));
   const LoopFigures f = loop_figures(one_record(sample_record(state, "05/03/1996"), n));
+  // No line through branches still apart: no Ms (never a negative one), chi or Mr/Ms.
+  for (const Figure* figure : {&f.saturation_moment, &f.susceptibility, &f.squareness,
+                               &f.saturation_per_mass, &f.susceptibility_per_mass}) {
+    EXPECT_FALSE(figure->has_value()) << *figure->value;
+    EXPECT_TRUE(figure->note.starts_with("not saturated")) << figure->note;
+  }
   EXPECT_EQ(f.saturation_moment.flag, "not saturated");
-  EXPECT_EQ(f.moment_at_max.flag, "not saturated");
   EXPECT_EQ(f.squareness.flag, "not saturated");
+  ASSERT_TRUE(f.moment_at_max.has_value());
+  EXPECT_EQ(f.moment_at_max.flag, "not saturated; statistical only (no calibration error)");
+  const std::string table =
+      sample_table(one_record(sample_record(state, "05/03/1996"), n), f, ReportUnits{});
+  for (const char* row :
+       {"\n  Ms       not saturated", "\n  chi      not saturated", "\n  Mr/Ms    not saturated"})
+    EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
   bool said = false;
   for (const std::string& note : f.notes) said |= note.starts_with("not saturated");
   EXPECT_TRUE(said);

@@ -10,11 +10,17 @@
 namespace {
 constexpr double kOpeningSignificance = 3;  // errors the remanence must exceed
 constexpr const char* kNotSaturated = "not saturated";
+// Beside a moment whose error leaves out the calibration's, which is not known.
+constexpr const char* kStatisticalOnly = "statistical only (no calibration error)";
 
 Figure missing(std::string why) {
   Figure figure;
   figure.note = std::move(why);
   return figure;
+}
+
+void add_flag(Figure& figure, const std::string& flag) {
+  figure.flag += (figure.flag.empty() ? "" : "; ") + flag;
 }
 
 // Points near the ends of the float range can give an infinite slope or quotient: no figure.
@@ -141,11 +147,17 @@ void high_field_figures(const SampleReport& sample, LoopFigures& f) {
       branch_closure(branch_of(his.segment[2]), branch_of(his.segment[3]), top_from, line->slope);
   if (closure.steps_compared > 0) f.saturated = closure.closed;
   if (!closure.closed) {
-    f.saturation_moment.flag = f.moment_at_max.flag = kNotSaturated;
+    // A line through branches still apart has nothing to fit: no Ms, chi or Mr/Ms.
+    add_flag(f.moment_at_max, kNotSaturated);
+    f.saturation_moment = f.susceptibility =
+        missing(std::string(kNotSaturated) + " (the branches are still apart at |H| >= " +
+                std::to_string(static_cast<long>(std::lround(top_from))) + " mT)");
+    f.saturation_moment.flag = f.susceptibility.flag = kNotSaturated;
     f.notes.push_back(std::string(kNotSaturated) +
                       ": in the top part of the field range the branches are still " +
                       plain_number(closure.worst_opening) + " uAm2 apart (error " +
-                      plain_number(closure.worst_sigma) + " uAm2)");
+                      plain_number(closure.worst_sigma) +
+                      " uAm2): no Ms, chi or Mr/Ms; M(Hmax) is the moment at the largest field");
   } else if (closure.steps_compared == 0) {
     f.notes.push_back("saturation not checked: no field of the top part has both branches");
   }
@@ -178,8 +190,15 @@ LoopFigures loop_figures(const SampleReport& sample) {
     f.coercive_field = coercive_field(sample.hysteresis);
     f.remanent_coercivity = remanent_coercivity(sample.remanence);
   }
-  f.squareness = squareness(f.remanence, mr_scale_free_error, ms, ms_scale_free_error);
-  f.squareness.flag = ms.flag;
+  if (f.saturated == false) {
+    f.squareness = missing(f.saturation_moment.note);
+    f.squareness.flag = kNotSaturated;
+  } else {
+    f.squareness = squareness(f.remanence, mr_scale_free_error, ms, ms_scale_free_error);
+  }
+  if (!sample.moment_scale_relative_error)
+    for (Figure* moment : {&f.moment_at_max, &f.saturation_moment, &f.susceptibility, &f.remanence})
+      if (moment->has_value()) add_flag(*moment, kStatisticalOnly);
   f.moment_at_max_per_mass = per_mass(f.moment_at_max, sample);
   f.saturation_per_mass = per_mass(f.saturation_moment, sample);
   f.remanence_per_mass = per_mass(f.remanence, sample);
@@ -187,9 +206,12 @@ LoopFigures loop_figures(const SampleReport& sample) {
   if (!sample.from_journal)
     f.notes.push_back(
         "from the Collection file alone: values rounded to 2 decimals (their rounding "
-        "included in the errors); the calibration's uncertainty is not known and not included" +
+        "included in the errors); the calibration's uncertainty is not known: the moments' "
+        "errors are statistical only" +
         (sample.journal_note.empty() ? std::string{} : " (" + sample.journal_note + ")"));
   else if (!sample.moment_scale_relative_error)
-    f.notes.push_back("the journal gives no error of the calibration: it is not included");
+    f.notes.push_back(
+        "the journal gives no error of the calibration: the moments' errors are statistical "
+        "only");
   return f;
 }
