@@ -167,6 +167,32 @@ TEST(LoopFigures, BranchesStillApartAtTheTopAreNotSaturated) {
   EXPECT_TRUE(said);
 }
 
+// Kind "R": the remanence after +Hmax is measured in the residual field the zeroing leaves
+// (read by Segment 3's step of 0); a soft sample's remanence changes steeply there. Mr is
+// carried to H = 0 along the remanence points around it, its error holding the correction
+// and the residual field's.
+TEST(LoopFigures, MrOfARemanenceOnlyCycleIsAtZeroField) {
+  const std::vector<float> steps = {0, 1, 2, 5, 10, 20, 50, 100, 200, 500};
+  const int n = static_cast<int>(steps.size());
+  const auto remanence = [](double h) { return 70 * std::tanh((h + 0.8) / 0.5); };
+  RunState state;
+  state.sample_name = "SOFT";
+  state.sample_mass = 0.1f;
+  PointTable& t = state.remanence_table;
+  for (int p = 1; p <= n - 1; ++p) put_point(t, 1, p, steps[p - 1], 0.5 * remanence(steps[p - 1]));
+  for (const double residual : {0.04, -0.03}) {
+    put_point(t, 2, 1, 500, remanence(residual));
+    for (int p = 1; p <= n - 1; ++p) put_point(t, 3, p, -steps[p - 1], remanence(-steps[p - 1]));
+    t.field[3][1] = static_cast<float>(residual);
+    const LoopFigures f = loop_figures(one_record(sample_record(state, "05/03/1996"), n));
+    ASSERT_TRUE(f.remanence.has_value()) << f.remanence.note;
+    expect_within_two_errors(f.remanence, remanence(0), "Mr");
+    // The correction counts whole in the error.
+    EXPECT_GE(f.remanence.error, std::fabs(*f.remanence.value - remanence(residual)));
+    EXPECT_NE(f.remanence.note.find("carried to H = 0"), std::string::npos) << f.remanence.note;
+  }
+}
+
 TEST(LoopFigures, WhatARecordCannotGiveIsEmptyWithTheReason) {
   const std::vector<float> steps = {0, 10, 20, 50, 100, 200, 300, 500};
   // Kind "R": no hysteresis curve, Mr from the remanence after +Hmax.

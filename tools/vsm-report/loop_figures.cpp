@@ -72,19 +72,38 @@ Figure moment_at_max(const SampleReport& sample) {
                    " mT, line " + std::to_string(top.line) + " (combined with -Hmax)");
 }
 
+// The remanence after +Hmax at H = 0. It is measured in the residual field H0 the zeroing
+// leaves (a converter count or so), which the first point of remanence Segment 3, the step
+// of 0 right after it, reads; it is carried to H = 0 along the remanence curve from there to
+// the next point (after the smallest reversing field). The correction is as uncertain as
+// that line's slope at H = 0, so it counts whole in the error, with the residual field's
+// own error through the slope.
+Figure remanence_at_zero_field(const Curve& remanence) {
+  const CurvePoint& after_top = remanence.segment[2].front();
+  const std::string where = "remanence after +Hmax, line " + std::to_string(after_top.line);
+  const std::vector<CurvePoint>& reversed = remanence.segment[3];
+  if (reversed.size() < 2 || !(std::fabs(reversed[0].field) < std::fabs(reversed[1].field)) ||
+      !(reversed[0].field > reversed[1].field))
+    return given(after_top.moment, after_top.moment_sigma, where + " (no hysteresis curve)");
+  const CurvePoint &zero = reversed[0], &next = reversed[1];
+  const double slope = (zero.moment - next.moment) / (zero.field - next.field);
+  const double correction = slope * zero.field;
+  const double statistical = std::hypot(after_top.moment_sigma, slope * zero.field_sigma);
+  return given(after_top.moment - correction, std::hypot(statistical, correction),
+               where + " in H0 = " + plain_number(zero.field) +
+                   " mT, carried to H = 0 along the remanence, lines " + std::to_string(zero.line) +
+                   "-" + std::to_string(next.line) + " (no hysteresis curve)");
+}
+
 Figure remanence_of(const SampleReport& sample) {
   if (!sample.hysteresis.segment[2].empty()) {
     const auto c = moment_at_zero_field(descending_branch(sample.hysteresis));
     if (!c) return missing("the descending branch does not reach H = 0");
     return from_crossing(c, "descending branch at H = 0", false);
   }
-  // Without a hysteresis curve: the remanence measured at zero field after +Hmax.
-  if (!sample.remanence.segment[2].empty()) {
-    const CurvePoint& after_top = sample.remanence.segment[2].front();
-    return given(
-        after_top.moment, after_top.moment_sigma,
-        "remanence after +Hmax, line " + std::to_string(after_top.line) + " (no hysteresis curve)");
-  }
+  // Without a hysteresis curve: the remanence measured after +Hmax, at the residual field
+  // the zeroing left.
+  if (!sample.remanence.segment[2].empty()) return remanence_at_zero_field(sample.remanence);
   return missing("no hysteresis or remanence curve");
 }
 
