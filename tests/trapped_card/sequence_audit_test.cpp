@@ -17,6 +17,8 @@ void run_sequence(SequenceAudit& audit, EdgeLatenessRecorder& recorder, std::uin
   audit.write_port(0x42, divisor_low);
   audit.write_port(0x42, 0);
   audit.write_port(0x61, audit.read_port(0x61) | 0x01);
+  // A poll of the converter lasts as long as it lasts: twice here when periods were missed.
+  for (int poll = 0; poll < 1 + missed; ++poll) audit.read_port(0x300);
   recorder.pacer_restarted();
   recorder.fall_seen(0, 0);
   recorder.fall_seen(1 + missed, 0);

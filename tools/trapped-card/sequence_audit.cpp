@@ -32,13 +32,14 @@ SequenceAudit::SequenceAudit(PortIo& inner, const EdgeLatenessRecorder& recorder
 std::uint8_t SequenceAudit::read_port(std::uint16_t port) {
   const std::uint8_t value = inner_.read_port(port);
   // How often a wait polls the timer's output is timing, not the sequence.
-  if (open_ && port != kSystemControl) current_.shape += access_text('i', port) + ';';
+  if (open_ && port != kSystemControl) add_to_shape(access_text('i', port) + ';');
   return value;
 }
 
 void SequenceAudit::write_port(std::uint16_t port, std::uint8_t value) {
   if (port == kTimerMode) {
     current_ = Sequence{};
+    last_access_.clear();
     current_.number = ++sequences_;
     current_.start = Clock::now();
     missed_at_start_ = recorder_.missed_periods();
@@ -46,8 +47,16 @@ void SequenceAudit::write_port(std::uint16_t port, std::uint8_t value) {
   }
   inner_.write_port(port, value);
   if (!open_) return;
-  current_.shape += access_text('o', port) + '=' + std::to_string(value) + ';';
+  add_to_shape(access_text('o', port) + '=' + std::to_string(value) + ';');
   if (port == kSystemControl && (value & kTimer2GateBit) == 0) sequence_ended();
+}
+
+// A poll (the same access again and again, until the converter is ready) counts once: how
+// long it lasted is timing, not the sequence.
+void SequenceAudit::add_to_shape(const std::string& access) {
+  if (access == last_access_) return;
+  current_.shape += access;
+  last_access_ = access;
 }
 
 void SequenceAudit::sequence_ended() {

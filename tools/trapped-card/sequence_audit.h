@@ -4,9 +4,9 @@
 // which of its pacer periods passed without a wait of the program (the edge recorder's
 // missed periods). A sequence that missed one must not be kept: the program runs it again
 // at once, so the card takes a sequence as kept unless the next one is the same sequence
-// (the same ports in the same order, the same values written) started within kRepeatGap
-// of its end, or the program asked its question after lost periods before the next one
-// (it then repeats the sequence, gives the Sample up or ends the run).
+// (the same ports in the same order, the same values written, a poll counted once) started
+// within kRepeatGap of its end, or the program asked its question after lost periods
+// before the next one (it then repeats the sequence, gives the Sample up or ends the run).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -54,6 +54,7 @@ class SequenceAudit : public PortIo {
     int questions_at_end = 0;
     Clock::time_point start, end;
   };
+  void add_to_shape(const std::string& access);
   void sequence_ended();
   void judge_pending(const Sequence* next);
 
@@ -62,6 +63,7 @@ class SequenceAudit : public PortIo {
   std::function<int()> questions_asked_;
   bool open_ = false;
   Sequence current_;
+  std::string last_access_;
   std::int64_t missed_at_start_ = 0;
   bool pending_ = false;  // a sequence that missed a period, until the next one shows
   Sequence pending_sequence_;
