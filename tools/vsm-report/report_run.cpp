@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printable_text.h"
 #include "core/program_exit.h"
 #include "core/program_version.h"
 #include "core/run_state.h"
@@ -38,10 +39,11 @@ std::optional<int> steps_from_ini(const std::string& path, std::FILE* err) {
   try {
     ItemReader reader = ItemReader::open(path);
     RunState state;
-    if (const int refused = read_settings_values(state, reader); refused != 0) {
-      print(err, "vsm-report: " + path + ": SEQ.ETAPAS has " +
-                     (refused > 99 ? "more than 99" : std::to_string(refused)) +
-                     " values (at most 20)\n");
+    if (const std::optional<std::string> mistake = read_settings_values(state, reader)) {
+      // The operator's words, as the program shows them; here no key is waited for.
+      std::string words = *mistake;
+      if (words.ends_with(" e <CR>.")) words.resize(words.size() - 8);
+      print(err, "vsm-report: " + printable_text(path) + ": " + words + "\n");
       return std::nullopt;
     }
     return static_cast<int>(state.step_count);

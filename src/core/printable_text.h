@@ -1,0 +1,25 @@
+#pragma once
+// Text from outside (a file, a command line, a typed answer) made safe to show in a message:
+// control characters become escapes ("\x1b", "\t"), so nothing typed or stored can move the
+// cursor, clear the terminal or hide part of the message. Everything else is kept as it is.
+#include <string>
+#include <string_view>
+
+inline std::string printable_text(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
