@@ -36,7 +36,8 @@ struct HostOptions {
   bool zero_field = false;  // --zero-field: zero both DACs, read the field, end
 };
 
-// A bad option or value; the host prints the message and ends with status 2.
+// A bad option or value; the host prints it as every program words a command-line error
+// and ends with status 2.
 struct OptionError {
   std::string message;
 };

@@ -27,6 +27,11 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(parse_host_options({"--speed=realtime"}).speed, (SpeedSetting{false, 1}));
   EXPECT_EQ(parse_host_options({"--instrument", "ports"}).instrument, InstrumentKind::ports);
   EXPECT_TRUE(parse_host_options({"--help"}).help);
+  EXPECT_TRUE(parse_host_options({"-h"}).help);
+  EXPECT_TRUE(parse_host_options({"-V"}).version);
+  EXPECT_TRUE(parse_host_options({"--zero-field", "--"}).zero_field);
+  // A long name may be shortened to a prefix that fits it alone.
+  EXPECT_EQ(parse_host_options({"--disp=headless"}).display, DisplayMode::headless);
 
   const HostOptions hardened = parse_host_options({"--realtime-priority", "--cpu", "3"});
   EXPECT_TRUE(hardened.realtime_priority);
@@ -56,7 +61,11 @@ TEST(HostOptions, DefaultsFollowWhatTheHostOffers) {
 TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--colour"}, "unknown option '--colour'"},
+      {{"--colour=red"}, "unknown option '--colour'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--s", "2"}, "option '--s' is ambiguous: --screenshot or --screen-log or --speed or --seed"},
       {{"file.txt"}, "unexpected argument 'file.txt'"},
+      {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--display", "tv"}, "--display takes window, terminal or headless, not 'tv'"},
       {{"--display"}, "--display needs a value"},
       {{"--keys"}, "--keys needs a value"},
@@ -81,7 +90,6 @@ TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
       ADD_FAILURE() << "accepted " << testing::PrintToString(args);
     } catch (const OptionError& e) {
       EXPECT_TRUE(e.message.starts_with(message)) << e.message;
-      EXPECT_TRUE(e.message.ends_with("(see vsm --help)")) << e.message;
     }
   }
 }
