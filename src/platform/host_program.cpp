@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -13,9 +14,11 @@
 #include <thread>
 
 #include "core/context.h"
+#include "core/file_errors.h"
 #include "core/program_exit.h"
 #include "core/program_version.h"
 #include "core/run_state.h"
+#include "cycle/file_probe.h"
 #include "display/font.h"
 #include "display/png_writer.h"
 #include "display/screen.h"
@@ -193,10 +196,17 @@ RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) 
   }
 }
 
+// "<path>: <the system's reason>", the path's control characters escaped.
+std::string reason_named(const std::string& path, int error_number) {
+  return named_file_error(error_number != 0 ? file_error(error_number, path)
+                                            : FileError{"cannot be opened", path});
+}
+
 bool open_output(std::ofstream& out, const std::string& path, const char* what) {
   if (path.empty()) return true;
+  errno = 0;
   out.open(path, std::ios::binary | std::ios::trunc);
-  if (!out) report("cannot create the " + std::string(what) + " " + path);
+  if (!out) report("cannot create the " + std::string(what) + " " + reason_named(path, errno));
   return static_cast<bool>(out);
 }
 
@@ -246,8 +256,19 @@ void read_bench(HostSetup& setup) {
 bool open_files(HostSetup& setup) {
   const HostOptions& options = setup.options;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
+  // The screenshot is written at the end: tried now, so a path that cannot take it is
+  // told before the session, not after it.
+  if (!options.screenshot_path.empty()) {
+    try {
+      probe_file_for_writing(options.screenshot_path, ProbeOpen::write_only);
+    } catch (const FileError& e) {
+      report("cannot create the screenshot " + named_file_error(e));
+      return false;
+    }
+  }
+  errno = 0;
   if (!options.trace_path.empty() && !setup.trace.open(options.trace_path)) {
-    report("cannot create the trace file " + options.trace_path);
+    report("cannot create the trace file " + reason_named(options.trace_path, errno));
     return false;
   }
   return open_output(setup.screen_log, options.screen_log_path, "screen log");
@@ -329,7 +350,9 @@ ControllerEnd run_controller(HostSetup& setup) {
     // Fast simulated time keeps every period by construction: its figures say nothing.
     if (wall_clock_pacer)
       for (const std::string& line : pacer_timing_report(setup.pacer_watch)) report(line);
-    report(repeated_sequences_text(setup.repeated_sequences));
+    // Nor does a count of 0 there; a repeat, whatever made it, is told.
+    if (wall_clock_pacer || setup.repeated_sequences > 0)
+      report(repeated_sequences_text(setup.repeated_sequences));
   }
 
   if (!setup.options.screenshot_path.empty()) {

@@ -8,14 +8,10 @@
 #include "display/prompt_line.h"
 #include "display/screen.h"
 #include "display/status_panel.h"
-#include "runcontrol/collection_name.h"
-#include "runcontrol/keyboard_helpers.h"
+#include "runcontrol/other_file_question.h"
 #include "runcontrol/rescue_file.h"
 
 namespace {
-// The error message is cut so that the question leaves room for a file name.
-constexpr std::size_t kMaxMessageChars = 24;
-
 // dd/mm/yyyy from the system date mm-dd-yyyy.
 std::string record_date(const std::string& system_date) {
   const std::string date = (system_date + "          ").substr(0, 10);
@@ -34,18 +30,6 @@ void rescue_sample(RunState& state, const std::string& record) {
       rescue.empty()
           ? "the Sample " + state.sample_name + " could not be saved in any rescue file"
           : "the Sample " + state.sample_name + " was saved in the rescue file " + rescue);
-}
-
-// Asks for the file to try next after a failed write; Enter keeps the same one.
-std::string ask_other_file(Context& ctx, const std::string& message, const std::string& file) {
-  const std::string question =
-      "Erro (" + message.substr(0, kMaxMessageChars) + "). Outro arquivo (<CR> repete)";
-  std::string answer;
-  do {
-    clear_prompt_line(ctx.screen);
-    answer = input_line(ctx, question);
-  } while (answer.find('"') != std::string::npos);
-  return answer.empty() ? file : collection_file_name_from(answer);
 }
 }  // namespace
 
@@ -67,7 +51,7 @@ void save_sample(Context& ctx) {
       break;
     } catch (const FileError& error) {
       try {
-        file = ask_other_file(ctx, error.message, file);
+        file = ask_other_file(ctx, error, file);
       } catch (const ProgramExit&) {
         rescue_sample(state, record);
         throw;

@@ -1,5 +1,6 @@
 #include "instrument/sim/bench_config.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_errors.h"
+#include "core/printable_text.h"
 #include "core/program_exit.h"
 
 namespace {
@@ -394,11 +397,15 @@ BenchConfig parse_bench_text(const std::string& text, const std::string& source_
 }
 
 std::string read_bench_text(const std::string& path) {
+  errno = 0;
   std::ifstream file(path, std::ios::binary);
-  if (!file) throw FileError{"Bench file " + path + ": File not found"};
+  if (!file) {
+    const std::string reason = errno != 0 ? file_error_message(errno, path) : "cannot be opened";
+    throw FileError{"Bench file " + printable_text(path) + ": " + reason};
+  }
   std::ostringstream text;
   text << file.rdbuf();
-  if (file.bad()) throw FileError{"Bench file " + path + ": cannot be read"};
+  if (file.bad()) throw FileError{"Bench file " + printable_text(path) + ": cannot be read"};
   return text.str();
 }
 
