@@ -5,10 +5,10 @@
 .PHONY: all deps build run test bench package screenshot format clean
 
 # What the demo needs to build vsm and vsm-report (console-setup-linux: the console font
-# built into the program), then what the rest needs: help2man for the man pages, the test
-# and benchmark libraries.
+# built into the program; libsimdjson-dev: vsm-report's journal reader), then what the
+# rest needs: help2man for the man pages, the test and benchmark libraries.
 RUN_PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev \
-                console-setup-linux nlohmann-json3-dev
+                console-setup-linux nlohmann-json3-dev libsimdjson-dev
 PACKAGES := $(RUN_PACKAGES) help2man googletest libgtest-dev libgmock-dev libbenchmark-dev
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
 PACKAGE_TOOLS := file dpkg-dev
