@@ -6,10 +6,12 @@
 
 # What the demo needs to build vsm and vsm-report (console-setup-linux: the console font
 # built into the program; libsimdjson-dev: vsm-report's journal reader), then what the
-# rest needs: help2man for the man pages, the test and benchmark libraries.
+# rest needs: help2man for the man pages, the test and benchmark libraries, an X server of
+# the tests' own (xvfb).
 RUN_PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev \
                 console-setup-linux nlohmann-json3-dev libsimdjson-dev
-PACKAGES := $(RUN_PACKAGES) help2man googletest libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES := $(RUN_PACKAGES) help2man googletest libgtest-dev libgmock-dev libbenchmark-dev \
+            xvfb
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
 PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run

@@ -23,3 +23,15 @@ inline std::string printable_text(std::string_view text) {
   }
   return out;
 }
+
+// The same for a message of several lines of our own: each line escaped, the line ends kept.
+inline std::string printable_lines(std::string_view text) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    out += printable_text(text.substr(start, end - start));
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
+}

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/context.h"
+#include "core/printable_text.h"
 #include "core/program_exit.h"
 #include "core/program_version.h"
 #include "core/run_state.h"
@@ -33,6 +34,7 @@
 #include "instrument/sim/simulated_instrument.h"
 #include "platform/card_lock.h"
 #include "platform/command_line.h"
+#include "platform/display_connection.h"
 #include "platform/guardian.h"
 #include "platform/guardian_trace.h"
 #include "platform/host_keyboard.h"
@@ -66,8 +68,9 @@ constexpr int kStatusStopped = 3;
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr double kSecondsPerNs = 1e-9;
 
+// Whatever a message quotes from outside (a path, a name from a file) is shown escaped.
 void report(const std::string& message) {
-  std::cerr << "vsm: " << message << '\n';
+  std::cerr << "vsm: " << printable_lines(message) << '\n';
 }
 
 // What the program's thread needs, prepared and checked on the main thread.
@@ -206,13 +209,17 @@ bool check_display(HostSetup& setup) {
   const HostOptions& options = setup.options;
   const bool stdin_tty = isatty(STDIN_FILENO) != 0, stdout_tty = isatty(STDOUT_FILENO) != 0;
   DisplayProbe probe{false, stdin_tty, stdout_tty};
+  std::string no_window;  // why a display that was named shows no window
   if (!options.display || *options.display == DisplayMode::window)
-    probe.window_available = init_window_video();
+    probe.window_available = init_window_video(no_window);
   setup.display = choose_display(options, probe);
   if (setup.display == DisplayMode::window && !probe.window_available) {
-    report("--display window: no display to open a window on (DISPLAY or WAYLAND_DISPLAY)");
+    report("--display window: " + (no_window.empty() ? "no display to open a window on "
+                                                       "(DISPLAY or WAYLAND_DISPLAY)"
+                                                     : no_window));
     return false;
   }
+  if (!no_window.empty()) report(no_window);
   if (setup.display == DisplayMode::terminal && !(stdin_tty && stdout_tty)) {
     report("--display terminal needs a terminal on stdin and stdout");
     return false;
@@ -361,8 +368,9 @@ ControllerEnd run_controller(HostSetup& setup) {
   for (const std::string& failure : setup.journal_failures) report(failure);
   if (!setup.journal_failures.empty() && outcome.status == 0) outcome.status = kStatusFailure;
   if (outcome.status == kStatusStopped)
-    report(stop_requested() ? "stopped; both field DACs were set to 0"
-                            : "no keys left for the program; both field DACs were set to 0");
+    report(display_connection_lost() ? "the display was lost; both field DACs were set to 0"
+           : stop_requested()        ? "stopped; both field DACs were set to 0"
+                              : "no keys left for the program; both field DACs were set to 0");
   else if (outcome.status != 0 && !outcome.message.empty())
     report(outcome.message);
   return {outcome.status, outcome.dacs_at_zero};

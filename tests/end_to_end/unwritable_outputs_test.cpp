@@ -78,10 +78,11 @@ TEST(UnwritableOutputs, AScreenshotThatCannotBeWrittenEndsTheRunBeforeThePorts) 
   write_file(folder / "VSM.INI", settings_text("0,100,300"));
   const VsmFolder::Outcome outcome =
       folder.run_with_keys(SessionKeys().start_and_calibrate().text(),
-                           {"--screenshot", "nodir/x.png", "--trace", "trace.txt"});
+                           {"--screenshot", "nodir/\x1b[2J.png", "--trace", "trace.txt"});
   EXPECT_EQ(outcome.status, 2);
-  EXPECT_NE(folder.stderr_text().find("vsm: cannot create the screenshot nodir/x.png: Path not "
-                                      "found\n"),
+  // The name's control character escaped, as everything quoted from outside.
+  EXPECT_NE(folder.stderr_text().find("vsm: cannot create the screenshot nodir/\\x1b[2J.png: "
+                                      "Path not found\n"),
             std::string::npos)
       << folder.stderr_text();
   if (fs::exists(folder / "trace.txt")) {
