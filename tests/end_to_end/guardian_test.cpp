@@ -6,6 +6,7 @@
 // field read back is the poles' small remanence, and every stored record is whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -378,6 +379,31 @@ TEST_P(KilledGzipTrace, ReadsThroughTheGuardiansLastLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TenMoments, KilledGzipTrace, testing::Range(0, 10));
+
+// One program per card: with the card's lock held (here by this test, its pid in the lock
+// file, named for this folder's card through VSM_CARD_LOCK) a second vsm refuses at once,
+// naming that pid, before it reaches for the ports.
+TEST(CardLock, ASecondProgramOnTheCardIsRefusedNamingTheFirst) {
+  VsmFolder folder("card_in_use");
+  const std::string lock_path = (folder / "card.lock").string();
+  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  const std::string pid = std::to_string(getpid());
+  ASSERT_EQ(pwrite(lock, (pid + "\n").data(), pid.size() + 1, 0),
+            static_cast<ssize_t>(pid.size() + 1));
+  for (const bool zero_field : {false, true}) {
+    std::vector<std::string> args = {"--instrument", "ports",  "--display",
+                                     "headless",     "--keys", "keys.txt"};
+    if (zero_field) args = {"--instrument", "ports", "--zero-field"};
+    write_file(folder / "keys.txt", "F");
+    RunningVsm run(folder, args, {"VSM_CARD_LOCK=" + lock_path});
+    EXPECT_EQ(run.finish().status, 6) << folder.stderr_text();
+    EXPECT_EQ(folder.stderr_text(), "vsm: the I/O card is in use by another program (pid " + pid +
+                                        ", lock " + lock_path + ")\n");
+  }
+  close(lock);
+}
 
 // --zero-field: the card's initialisation words, then fine 0 and main 0, one reading.
 TEST(ZeroFieldCommand, InitialisesTheCardZeroesBothDacsAndPrintsTheField) {
