@@ -80,6 +80,17 @@ unsigned last_traced_port(const fs::path& trace) {
   return static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 16));
 }
 
+// The demo files, a StepSequence of 0, 100 and 300 mT and keys.txt for the calibration
+// and one Sample of kind A, then "F".
+void prepare_one_sample(const VsmFolder& folder) {
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
+  keys.sample("FERRITA", 0, ".1").menu('F');
+  write_file(folder / "keys.txt", keys.text());
+}
+
 // The trace's last loads, a load repeated after lost pacer periods counted once, are fine
 // 0 then main 0.
 void expect_zero_loads_last(const TraceEnd& trace) {
@@ -292,12 +303,7 @@ TEST(GuardianKilled, TheControllerStopsInOrderAfterGivingUpRoot) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   VsmFolder folder("guardian_killed");
-  folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100,300"));
-  SessionKeys keys;  // minutes of work at this speed
-  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
-  keys.sample("FERRITA", 0, ".1").menu('F');
-  write_file(folder / "keys.txt", keys.text());
+  prepare_one_sample(folder);  // minutes of work at this speed
   // The user the controller becomes writes its trace here.
   fs::permissions(folder.path(), fs::perms::all);
   constexpr const char* kNobody = "65534";
@@ -343,12 +349,7 @@ class KilledGzipTrace : public testing::TestWithParam<int> {};
 TEST_P(KilledGzipTrace, ReadsThroughTheGuardiansLastLine) {
   const int moment = GetParam();
   VsmFolder folder("killed_gzip_trace_" + std::to_string(moment));
-  folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100,300"));
-  SessionKeys keys;
-  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
-  keys.sample("FERRITA", 0, ".1").menu('F');
-  write_file(folder / "keys.txt", keys.text());
+  prepare_one_sample(folder);
   RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "fast",
                           "--trace", "trace.txt.gz"});
   const std::uintmax_t kill_at_bytes = 3000 + 7000 * static_cast<std::uintmax_t>(moment);
@@ -462,12 +463,7 @@ TEST(OutputFailures, AFullDiskStopsTheRunInOrder) {
 
 TEST(OutputFailures, ATracePipeWhoseReaderGoesAwayStopsTheRunInOrder) {
   VsmFolder folder("trace_pipe");
-  folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100,300"));
-  SessionKeys keys;
-  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
-  keys.sample("FERRITA", 0, ".1").menu('F');
-  write_file(folder / "keys.txt", keys.text());
+  prepare_one_sample(folder);
   const fs::path pipe = folder / "trace.pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // Close-on-exec: vsm must not hold a read end of its own.
