@@ -1,7 +1,9 @@
 #pragma once
 // Finding out, before anything is measured, whether a file named for output can be written
 // where it is named: an existing file is opened as its writer will open it and closed
-// again untouched; a new one is created and removed again. Nothing is written either way.
+// again untouched; for a new one, its folder must be there and writable with the program's
+// rights. Nothing is created or written either way (another program appending to the same
+// name at the same time must find nothing of the probe's).
 #include <string>
 
 enum class ProbeOpen {

@@ -111,18 +111,24 @@ TEST(Journal, ThatCannotBeWrittenCostsTheRecordNothingAndIsReported) {
       << folder.stderr_text();
 }
 // kill -9 of the controller at "Erro (...). Outro arquivo (<CR> repete)?" (the Collection
-// file is a folder; Enter tries it again and again): the Sample is already in a rescue file
-// of its own, with its line in that file's journal.
+// file became a folder while the Sample was measured; Enter tries it again and again): the
+// Sample is already in a rescue file of its own, with its line in that file's journal.
 TEST(RescueFile, AKillAtTheQuestionLosesNothing) {
   VsmFolder folder("rescue_kill");
   folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100"));
-  std::filesystem::create_directory(folder / "DADOS.VSM");
+  // Steps enough for the cycle to outlast the test's look at the screen log by far.
+  write_file(folder / "VSM.INI", settings_text("0,50,100,150,200,300,400,500,700,1000"));
   SessionKeys keys;
   keys.start_and_calibrate().configure("DADOS", 'H', 'P').sample("S1", 0, ".1");
   write_file(folder / "keys.txt", keys.text() + std::string(400, '\n'));
   RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "fast",
                           "--screen-log", "screen.txt"});
+  // The file was tried at the configuration; it goes once the cycle has started.
+  ASSERT_TRUE(run.wait_until(
+      [&] { return read_file(folder / "screen.txt").find("[Medid. 4/4]") != std::string::npos; },
+      180))
+      << folder.stderr_text();
+  std::filesystem::create_directory(folder / "DADOS.VSM");
   ASSERT_TRUE(run.wait_until(
       [&] {
         return run.controller_pid() > 0 &&
