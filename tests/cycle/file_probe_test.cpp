@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,5 +54,15 @@ TEST_F(FileProbe, AFileThatCannotBeWrittenGivesThePlatformsReason) {
   EXPECT_EQ(error_of("DIR.VSM"), "Is a directory");
   EXPECT_EQ(error_of(std::string(300, 'A') + ".VSM"), "Bad file name");
   EXPECT_FALSE(fs::exists(path("NODIR")));
+}
+
+// A folder without the right to write: told for a user (root writes there all the same;
+// the end-to-end test of a read-only folder runs the program as a user).
+TEST_F(FileProbe, AReadOnlyFolderIsToldToAUser) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+  fs::create_directory(path("RO"));
+  fs::permissions(path("RO"), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(error_of("RO/NEW.VSM"), "Permission denied");
+  fs::permissions(path("RO"), fs::perms::owner_all);
 }
 }  // namespace

@@ -188,10 +188,11 @@ TEST(RootAndLinks, NoFileIsWrittenThroughASymbolicLink) {
   };
   const std::vector<std::string> as_root = {"SUDO_UID="};
 
-  // The files the command line names: refused before the run starts.
-  for (const auto& [option, name, what] :
-       {std::tuple{"--trace", "trace.txt", "trace file"},
-        std::tuple{"--screen-log", "screen.txt", "screen log"}}) {
+  // The files the command line names: refused before the run starts (the screenshot,
+  // written at the end, is tried then).
+  for (const auto& [option, name, what] : {std::tuple{"--trace", "trace.txt", "trace file"},
+                                           std::tuple{"--screen-log", "screen.txt", "screen log"},
+                                           std::tuple{"--screenshot", "shot.png", "screenshot"}}) {
     VsmFolder folder(std::string("link_") + name);
     folder.copy_demo_files();
     plant(folder, name);
@@ -205,29 +206,30 @@ TEST(RootAndLinks, NoFileIsWrittenThroughASymbolicLink) {
     EXPECT_EQ(read_file(folder / "passwd"), kept);
   }
 
-  // The Collection file, answered at the question with another name; its journal and the
-  // screenshot at the end.
+  // The Collection file, refused when it is named and answered at the question with
+  // another name; its journal.
   VsmFolder folder("link_collection");
   folder.copy_demo_files();
   write_file(folder / "VSM.INI", settings_text("0,100"));
   plant(folder, "DADOS.VSM");
   fs::create_symlink(folder / "passwd", folder / "OUTRO.VSM.jsonl");
-  fs::create_symlink(folder / "passwd", folder / "shot.png");
   SessionKeys keys;
-  keys.start_and_calibrate().configure("DADOS", 'H', 'P').sample("S1", 0, ".1");
-  // The other file at the question, a key at the journal's failure, then the end.
-  write_file(folder / "keys.txt", keys.text() + "OUTRO\n\nF");
+  // The other file at the question, then the strategy; a key at the journal's failure, then
+  // the end.
+  keys.start_and_calibrate().configure("DADOS\nOUTRO", 'H', 'P').sample("S1", 0, ".1");
+  write_file(folder / "keys.txt", keys.text() + "\nF");
   RunningVsm run(folder,
-                 {"--display", "headless", "--keys", "keys.txt", "--screenshot", "shot.png",
-                  "--screen-log", "screen.txt"},
+                 {"--display", "headless", "--keys", "keys.txt", "--screen-log", "screen.txt"},
                  as_root);
   EXPECT_EQ(run.finish().status, 1) << folder.stderr_text();
   const std::string said = folder.stderr_text();
+  EXPECT_NE(said.find("the Collection file DADOS.VSM: Too many levels of symbolic links"),
+            std::string::npos)
+      << said;
   EXPECT_NE(said.find("the journal OUTRO.VSM.jsonl could not be written (Too many levels of "
                       "symbolic links)"),
             std::string::npos)
       << said;
-  EXPECT_NE(said.find("shot.png: Too many levels of symbolic links"), std::string::npos) << said;
   EXPECT_EQ(read_file(folder / "OUTRO.VSM").rfind("\"AMO\",\"S1\",.1,", 0), 0u);
   EXPECT_EQ(read_file(folder / "passwd"), kept);
   EXPECT_TRUE(fs::is_symlink(folder / "DADOS.VSM"));
