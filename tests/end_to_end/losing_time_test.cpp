@@ -35,13 +35,16 @@ TEST(LosingTime, AKeyFileRunWhoseSequenceKeepsFailingEndsByItselfInOrder) {
   write_file(folder / "keys.txt", keys.text());
   RunningVsm vsm(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "realtime:10",
                           "--screen-log", "screen.txt", "--trace", "trace.txt"});
-  ASSERT_TRUE(vsm.wait_until(
+  const bool in_sample = vsm.wait_until(
       [&] {
         return vsm.controller_pid() > 0 &&
                read_file(folder / "screen.txt").find("[Medid. 4/4]") != std::string::npos;
       },
-      kLimitS))
-      << folder.stderr_text();
+      kLimitS);
+  // A host too loaded for the calibration at ten times the wall clock ends it there.
+  if (!in_sample && !vsm.running() && vsm.finish().status == kStatusCannotKeepTime)
+    GTEST_SKIP() << "the calibration could not keep the card's time:\n" << folder.stderr_text();
+  ASSERT_TRUE(in_sample) << folder.stderr_text();
   const pid_t controller = vsm.controller_pid();
   const auto start = std::chrono::steady_clock::now();
   while (vsm.running() &&

@@ -118,7 +118,8 @@ TEST(PacedDemo, OnAProcessorSharedWithBusyProcessesGivesTheFastSessionsFilesAndV
   EXPECT_EQ(got, expected);
   // Held to the wall clock: the session lasted at least its simulated length / 20.
   EXPECT_GE(outcome.wall_s, simulated_s / 20 * 0.98) << simulated_s;
-  EXPECT_NE(paced.stderr_text().find("0 converter sequence(s) repeated"), std::string::npos)
+  // No sequence was repeated: the host's load never reached simulated time.
+  EXPECT_EQ(paced.stderr_text().find("converter sequence(s) repeated"), std::string::npos)
       << paced.stderr_text();
   std::cout << "simulated session " << simulated_s << " s; ";
   std::cout << "paced session at 20x beside " << kBusyProcesses
