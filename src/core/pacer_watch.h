@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/wake_up_margin.h"
+
 class PacerWatch {
  public:
   // Lateness is counted in fine bins up to fine_range_ns, then in coarse bins up to
@@ -55,6 +57,11 @@ class PacerWatch {
       lost_ = true;
     }
   }
+
+  // When the next pacer wait may sleep until: the margin before the fall it expects.
+  std::int64_t sleep_target_ns() const { return edge_ns_ + period_ns_ - wake_up_.margin_ns(); }
+  // A pacer wait's sleep meant to end at target_ns ended at woke_ns.
+  void woke(std::int64_t target_ns, std::int64_t woke_ns) { wake_up_.woke(target_ns, woke_ns); }
 
   // The sequence since sequence_started lost no period.
   bool sequence_intact() const { return !lost_; }
@@ -102,6 +109,7 @@ class PacerWatch {
     max_lateness_ns_ = std::max(max_lateness_ns_, lateness_ns);
   }
 
+  WakeUpMargin wake_up_;
   std::int64_t period_ns_ = 1;
   std::int64_t edge_ns_ = 0;  // the last fall seen
   bool lost_ = false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/prompt_line.h"
+#include "instrument/pacer_wait.h"
 #include "instrument/port_io.h"
 #include "instrument/port_map.h"
 
@@ -46,13 +47,9 @@ void start_pacer(Context& ctx, float frequency_hz) {
 
 void wait_pacer_period(Context& ctx) {
   PortIo& ports = ctx.ports;
-  // Wait for the rise first, so a wait entered while the output is low never returns on
-  // the level alone.
-  while ((ports.read_port(kSystemControl) & kTimer2OutputBit) == 0) {
-  }
-  while ((ports.read_port(kSystemControl) & kTimer2OutputBit) != 0) {
-  }
-  ctx.state.pacer_watch.wait_returned(ctx.clock.monotonic_ns());
+  wait_for_pacer_fall(ctx.state.pacer_watch, ctx.clock, [&ports] {
+    return (ports.read_port(kSystemControl) & kTimer2OutputBit) != 0;
+  });
 }
 
 void stop_pacer(Context& ctx) {

@@ -19,6 +19,7 @@
 #include "display/font.h"
 #include "display/png_writer.h"
 #include "display/screen.h"
+#include "instrument/monotonic_sleep.h"
 #include "instrument/port_trace.h"
 #include "instrument/real_ports.h"
 #include "instrument/sim/bench_config.h"
@@ -291,7 +292,13 @@ ControllerEnd run_controller(HostSetup& setup) {
   // The program's thread waits for the files and the front-end; it is first put on time
   // (before the window opens, so the window's own threads keep off its processor).
   std::thread program_thread([&, started = go.get_future()]() mutable {
-    if (started.get()) outcome = run_program_thread(setup, screen, live);
+    if (!started.get()) {
+      done.store(true);
+      return;
+    }
+    // The pacer's sleeps end when asked, not rounded up to the default 50 us of slack.
+    if (wall_clock_pacer) use_fine_timer_slack();
+    outcome = run_program_thread(setup, screen, live);
     done.store(true);
   });
   const auto abandon = [&](int status) {
@@ -301,7 +308,7 @@ ControllerEnd run_controller(HostSetup& setup) {
   };
   if (real_ports || realtime_simulation) {
     const RealtimeSetup realtime =
-        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu, real_ports);
+        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu);
     setup.spin_window_ns = realtime.spin_window_ns;
     for (const std::string& note : realtime.notes) report(note);
   }

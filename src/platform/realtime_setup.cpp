@@ -26,32 +26,22 @@ std::string throttling_note(const realtime::Throttling& t) {
          " us (/proc/sys/kernel/sched_rt_runtime_us, sched_rt_period_us), so a converter "
          "sequence may be stopped for up to " +
          std::to_string(stolen_ms) + " ms in every " + std::to_string(t.period_us / 1000) +
-         " ms while other work waits for its processor. The simulator's waits therefore sleep "
-         "for part of every pacer period; a sequence that loses a period is repeated, and the "
-         "repeats are reported at the end (writing -1 to sched_rt_runtime_us turns throttling "
-         "off)";
+         " ms while other work waits for its processor. The pacer's waits sleep for most of "
+         "every period, so it has no reason to; a sequence that loses a period is repeated, and "
+         "the repeats are reported at the end (writing -1 to sched_rt_runtime_us turns "
+         "throttling off)";
 }
 
 }  // namespace
 
-RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& asked,
-                              std::optional<int> processor, bool waits_spin) {
+RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,
+                              std::optional<int> processor) {
   RealtimeSetup setup;
   setup.all_processors = realtime::allowed_processors();
   setup.throttling = realtime::read_throttling();
   std::vector<std::string> granted;
   std::vector<std::string> refused;
   std::string skipped;
-  RealtimeSteps steps = asked;
-  if (waits_spin && setup.throttling.on() && steps.fifo) {
-    steps.fifo = false;
-    steps.pin = false;
-    skipped = "FIFO priority and a processor of its own not taken: real-time throttling (" +
-              std::to_string(setup.throttling.runtime_us) + " us of every " +
-              std::to_string(setup.throttling.period_us) +
-              " us) would stop the spinning pacer waits for the rest of each period; writing "
-              "-1 to /proc/sys/kernel/sched_rt_runtime_us allows them";
-  }
 
   if (steps.fifo) {
     const std::string error = realtime::use_fifo_scheduling(program_thread);

@@ -47,13 +47,10 @@ struct RealtimeSetup {
 // and not yet at work: threads that the caller starts afterwards stay off the program's
 // processor too.
 // processor: the one the program is pinned to (--cpu); none: the least busy allowed one.
-// waits_spin: the program's pacer waits spin on the port (real ports). Real-time
-// throttling stops such a FIFO thread for the rest of every throttling period (measured
-// under the trapped card: 215 to 345 of an acquisition's 4368 pacer periods lost, against
-// 0 to 3 time-shared), so while throttling is on FIFO and pinning are not taken, and the line
-// says so.
+// The pacer's waits sleep for most of every period, so neither real-time throttling nor
+// the kernel's fair server has cause to stop the FIFO thread.
 RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,
-                              std::optional<int> processor = std::nullopt, bool waits_spin = false);
+                              std::optional<int> processor = std::nullopt);
 // Gives back the locked memory and the calling thread's processors (the program thread's
 // settings end with it).
 void undo_realtime(const RealtimeSetup& setup);
