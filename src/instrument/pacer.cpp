@@ -29,7 +29,7 @@ void init_io_card(PortIo& ports) {
   ports.write_port(kPpi2Control, kPpi2Mode);
 }
 
-void start_pacer(Context& ctx, float frequency_hz) {
+void start_pacer(Context& ctx, float frequency_hz, SequenceKind kind) {
   PortIo& ports = ctx.ports;
   // Nearest integer, halves to even; the divisor is written as a 16-bit count.
   const auto divisor = static_cast<std::uint16_t>(std::nearbyint(kTimerClockHz / frequency_hz));
@@ -42,7 +42,7 @@ void start_pacer(Context& ctx, float frequency_hz) {
   // after it would put the first fall late and let a period lost then pass unseen.
   const std::int64_t gate_ns = ctx.clock.monotonic_ns();
   ports.write_port(kSystemControl, static_cast<std::uint8_t>(control | kTimer2GateBit));
-  ctx.state.pacer_watch.sequence_started(gate_ns, watch_period_ns(divisor));
+  ctx.state.pacer_watch.sequence_started(gate_ns, watch_period_ns(divisor), kind);
 }
 
 void wait_pacer_period(Context& ctx) {

@@ -56,6 +56,23 @@ int parse_cpu(const std::string& value) {
   return cpu;
 }
 
+constexpr double kDefaultCheckSeconds = 60;
+constexpr double kMaxCheckSeconds = 86400;
+
+bool parse_seconds(const std::string& value, double& seconds) {
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, seconds);
+  return !value.empty() && error == std::errc{} && stop == end && std::isfinite(seconds) &&
+         seconds > 0 && seconds <= kMaxCheckSeconds;
+}
+
+double parse_check_seconds(const std::string& value) {
+  double seconds = 0;
+  if (!parse_seconds(value, seconds))
+    fail("--check-host takes a number of seconds above 0 (at most a day), not '" + value + "'");
+  return seconds;
+}
+
 }  // namespace
 
 HostOptions parse_host_options(const std::vector<std::string>& args) {
@@ -81,6 +98,17 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
     if (name == "--zero-field") {
       if (value) fail("--zero-field takes no value");
       options.zero_field = true;
+      continue;
+    }
+    if (name == "--check-host") {
+      // The seconds are optional: taken when the next argument is a number.
+      double seconds = 0;
+      if (value)
+        options.check_host_s = parse_check_seconds(*value);
+      else if (i + 1 < args.size() && parse_seconds(args[i + 1], seconds))
+        options.check_host_s = parse_check_seconds(args[++i]);
+      else
+        options.check_host_s = kDefaultCheckSeconds;
       continue;
     }
     if (!name.starts_with("--")) fail("unexpected argument '" + name + "'");
@@ -127,8 +155,9 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
   if (sim_only_option && options.instrument == InstrumentKind::ports)
     fail(
         "--speed, --bench and --seed apply to the simulated instrument, not to --instrument ports");
-  if (options.cpu && options.instrument == InstrumentKind::sim && !options.realtime_priority)
-    fail("--cpu applies to --instrument ports or with --realtime-priority");
+  if (options.cpu && options.instrument == InstrumentKind::sim && !options.realtime_priority &&
+      !options.check_host_s)
+    fail("--cpu applies to --instrument ports, --check-host or with --realtime-priority");
   return options;
 }
 
@@ -169,13 +198,17 @@ directory and writes the Collection files there.
                        the least busy one at start)
   --zero-field         only load 0 into the fine and the main DAC, read the field and
                        print it (after a power failure, or when vsm itself was killed)
+  --check-host [SECONDS]
+                       without the card: whether this PC keeps the instrument's time, a
+                       virtual 800 Hz pacer set up as --instrument ports would be (default
+                       60 s); exit 0 when fit for measurement
   --help               show this text
   --version            show the program's version and the git revision it was built from
 
 vsm runs the program in a controller process that it watches: however the controller
 ends (a crash, kill -9, the out-of-memory killer), both field DACs are set to 0.
 
-Exit status: 0 after "F" (or --zero-field done), 1 after a file error or other failure,
+Exit status: 0 after "F" (or --zero-field done, or --check-host fit), 1 after a file error or other failure,
 2 for a bad command line or key file (or no display, terminal or key file to run with),
 3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
 that killed the controller, keys run out headless), 4 when the controller crashed

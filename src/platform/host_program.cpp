@@ -30,6 +30,7 @@
 #include "instrument/sim/simulated_instrument.h"
 #include "platform/guardian.h"
 #include "platform/guardian_trace.h"
+#include "platform/host_check.h"
 #include "platform/host_keyboard.h"
 #include "platform/host_options.h"
 #include "platform/journal_instrument.h"
@@ -124,6 +125,10 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
     keys = &logging.emplace(keyboard, screen, setup.screen_log, setup.options.screen_log_path);
   RunState state;
   state.journal_session.instrument = setup.instrument;
+  // A simulation on the wall clock faster than the instrument multiplies the host's
+  // lateness by its factor: its sequences are held to no budget, only to their periods.
+  state.pacer_watch.enforce_budgets(setup.speed.fast || setup.speed.realtime_factor <= 1 ||
+                                    setup.options.instrument == InstrumentKind::ports);
   const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
   ProgressWatch progress(state, screen, clock, time_factor,
                          progress_publisher(setup.progress, setup.progress_to_stderr));
@@ -311,6 +316,8 @@ ControllerEnd run_controller(HostSetup& setup) {
         set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu);
     setup.spin_window_ns = realtime.spin_window_ns;
     for (const std::string& note : realtime.notes) report(note);
+    // Beyond the limit, later allocations would fail once CAP_IPC_LOCK is given up.
+    if (realtime.memory_by_capability) realtime::keep_present_memory_locked();
   }
   if ((real_ports || options.realtime_priority) && !drop_privileges(error)) {
     report(error);
@@ -335,7 +342,7 @@ ControllerEnd run_controller(HostSetup& setup) {
     // Fast simulated time keeps every period by construction: its figures say nothing.
     if (wall_clock_pacer)
       for (const std::string& line : pacer_timing_report(setup.pacer_watch)) report(line);
-    report(repeated_sequences_text(setup.repeated_sequences));
+    report(repeated_sequences_text(setup.repeated_sequences, setup.pacer_watch));
   }
 
   if (!setup.options.screenshot_path.empty()) {
@@ -437,6 +444,8 @@ int run_host_program(int argc, char** argv) {
     return 0;
   }
   if (setup.options.zero_field) return zero_field(setup);
+  if (setup.options.check_host_s)
+    return run_host_check(*setup.options.check_host_s, setup.options.cpu);
   const HostOptions& options = setup.options;
   const bool real_ports = options.instrument == InstrumentKind::ports;
   std::string error;

@@ -85,7 +85,9 @@ TEST_F(HeadlessRun, FAtTheFirstQuestionEndsWithStatusZeroAndNoFurtherLoads) {
   const std::vector<std::pair<unsigned, unsigned>> restart_only = {{0x13, 0}, {0x43, 0}};
   EXPECT_EQ(loads, restart_only);
   // Fast simulated time keeps every pacer period: the count of repeats is all stderr says.
-  EXPECT_EQ(stderr_text(), "vsm: 0 converter sequence(s) repeated after lost pacer periods\n");
+  EXPECT_EQ(stderr_text(),
+            "vsm: 0 converter sequence(s) repeated after lost pacer periods (0) or over their "
+            "timing budget (0)\n");
 }
 
 TEST_F(HeadlessRun, AFileErrorIsShownThenTheRunEndsWithStatusOne) {
