@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/command_line.h"
+
 namespace {
 
 constexpr double kMaxRealtimeFactor = 1e6;
 
 [[noreturn]] void fail(const std::string& message) {
-  throw OptionError{message + " (see vsm --help)"};
+  throw OptionError{message};
 }
 
 DisplayMode parse_display(const std::string& value) {
@@ -76,80 +78,74 @@ double parse_check_seconds(const std::string& value) {
 }  // namespace
 
 HostOptions parse_host_options(const std::vector<std::string>& args) {
+  static constexpr OptionSpec kSpecs[] = {
+      {"display", 0, true},     {"keys", 0, true},
+      {"screenshot", 0, true},  {"screen-log", 0, true},
+      {"instrument", 0, true},  {"speed", 0, true},
+      {"bench", 0, true},       {"seed", 0, true},
+      {"trace", 0, true},       {"realtime-priority", 0, false},
+      {"cpu", 0, true},         {"zero-field", 0, false},
+      {"help", 'h', false},     {"version", 'V', false},
+      {"check-host", 0, false},
+  };
+  CommandLine line;
+  try {
+    line = read_command_line(kSpecs, args, Operands::anywhere);
+  } catch (const CommandLineError& e) {
+    fail(e.message);
+  }
   HostOptions options;
+  // --check-host takes its seconds as the one argument that is no option, when given.
+  bool check_host = false;
+  for (const GivenOption& given : line.options)
+    check_host = check_host || given.name == "check-host";
+  if (check_host) {
+    options.check_host_s = kDefaultCheckSeconds;
+    if (!line.operands.empty()) options.check_host_s = parse_check_seconds(line.operands.front());
+    if (line.operands.size() > 1) fail("unexpected argument '" + line.operands[1] + "'");
+  } else if (!line.operands.empty()) {
+    fail("unexpected argument '" + line.operands.front() + "'");
+  }
+
   bool sim_only_option = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
-    std::optional<std::string> value;
-    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-    }
-    if (name == "--help" || name == "-h") {
-      if (value) fail("--help takes no value");
-      options.help = true;
-      continue;
-    }
-    if (name == "--version") {
-      if (value) fail("--version takes no value");
-      options.version = true;
-      continue;
-    }
-    if (name == "--zero-field") {
-      if (value) fail("--zero-field takes no value");
-      options.zero_field = true;
-      continue;
-    }
-    if (name == "--check-host") {
-      // The seconds are optional: taken when the next argument is a number.
-      double seconds = 0;
-      if (value)
-        options.check_host_s = parse_check_seconds(*value);
-      else if (i + 1 < args.size() && parse_seconds(args[i + 1], seconds))
-        options.check_host_s = parse_check_seconds(args[++i]);
-      else
-        options.check_host_s = kDefaultCheckSeconds;
-      continue;
-    }
-    if (!name.starts_with("--")) fail("unexpected argument '" + name + "'");
-    const auto take_value = [&]() -> std::string {
-      if (value) return *value;
-      if (i + 1 >= args.size()) fail(name + " needs a value");
-      return args[++i];
+  for (const auto& [name, given_value] : line.options) {
+    const std::string value = given_value.value_or("");
+    const auto path = [&] {
+      if (value.empty()) fail("--" + std::string(name) + " needs a file name");
+      return value;
     };
-    const auto take_path = [&]() {
-      std::string path = take_value();
-      if (path.empty()) fail(name + " needs a file name");
-      return path;
-    };
-    if (name == "--display") {
-      options.display = parse_display(take_value());
-    } else if (name == "--keys") {
-      options.keys_path = take_path();
-    } else if (name == "--screenshot") {
-      options.screenshot_path = take_path();
-    } else if (name == "--screen-log") {
-      options.screen_log_path = take_path();
-    } else if (name == "--instrument") {
-      options.instrument = parse_instrument(take_value());
-    } else if (name == "--speed") {
-      options.speed = parse_speed(take_value());
+    if (name == "display") {
+      options.display = parse_display(value);
+    } else if (name == "keys") {
+      options.keys_path = path();
+    } else if (name == "screenshot") {
+      options.screenshot_path = path();
+    } else if (name == "screen-log") {
+      options.screen_log_path = path();
+    } else if (name == "instrument") {
+      options.instrument = parse_instrument(value);
+    } else if (name == "speed") {
+      options.speed = parse_speed(value);
       sim_only_option = true;
-    } else if (name == "--bench") {
-      options.bench_path = take_path();
+    } else if (name == "bench") {
+      options.bench_path = path();
       sim_only_option = true;
-    } else if (name == "--seed") {
-      options.seed = parse_seed(take_value());
+    } else if (name == "seed") {
+      options.seed = parse_seed(value);
       sim_only_option = true;
-    } else if (name == "--trace") {
-      options.trace_path = take_path();
-    } else if (name == "--realtime-priority") {
-      if (value) fail("--realtime-priority takes no value");
+    } else if (name == "trace") {
+      options.trace_path = path();
+    } else if (name == "realtime-priority") {
       options.realtime_priority = true;
-    } else if (name == "--cpu") {
-      options.cpu = parse_cpu(take_value());
-    } else {
-      fail("unknown option '" + name + "'");
+    } else if (name == "cpu") {
+      options.cpu = parse_cpu(value);
+    } else if (name == "zero-field") {
+      options.zero_field = true;
+    } else if (name == "check-host") {
+    } else if (name == "help") {
+      options.help = true;
+    } else if (name == "version") {
+      options.version = true;
     }
   }
   if (sim_only_option && options.instrument == InstrumentKind::ports)
@@ -202,14 +198,15 @@ directory and writes the Collection files there.
                        without the card: whether this PC keeps the instrument's time, a
                        virtual 800 Hz pacer set up as --instrument ports would be (default
                        60 s); exit 0 when fit for measurement
-  --help               show this text
-  --version            show the program's version and the git revision it was built from
+  -h, --help           show this text
+  -V, --version        show the program's version and the git revision it was built from
+  --                   ends the options
 
 vsm runs the program in a controller process that it watches: however the controller
 ends (a crash, kill -9, the out-of-memory killer), both field DACs are set to 0.
 
-Exit status: 0 after "F" (or --zero-field done, or --check-host fit), 1 after a file error or other failure,
-2 for a bad command line or key file (or no display, terminal or key file to run with),
+Exit status: 0 after "F" (or --zero-field done, or --check-host fit), 1 after a file error
+or other failure (or --check-host not fit), 2 for a bad command line or key file (or no display, terminal or key file to run with),
 3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
 that killed the controller, keys run out headless), 4 when the controller crashed
 (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not announce); after 3 and 4

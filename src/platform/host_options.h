@@ -37,7 +37,8 @@ struct HostOptions {
   std::optional<double> check_host_s;  // --check-host [SECONDS]: time the host, end
 };
 
-// A bad option or value; the host prints the message and ends with status 2.
+// A bad option or value; the host prints it as every program words a command-line error
+// and ends with status 2.
 struct OptionError {
   std::string message;
 };

@@ -28,6 +28,7 @@
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/command_line.h"
 #include "platform/guardian.h"
 #include "platform/guardian_trace.h"
 #include "platform/host_check.h"
@@ -432,16 +433,16 @@ int run_host_program(int argc, char** argv) {
   try {
     setup.options = parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const OptionError& e) {
-    report(e.message);
+    std::cerr << command_line_error_text("vsm", e.message) << '\n';
     return kStatusUsage;
   }
-  if (setup.options.help) {
-    std::cout << host_usage();
-    return 0;
-  }
-  if (setup.options.version) {
-    std::cout << program_version_text("vsm") << '\n';
-    return 0;
+  if (setup.options.help || setup.options.version) {
+    std::string reason;
+    if (write_standard_output(
+            setup.options.help ? host_usage() : program_version_text("vsm") + '\n', reason))
+      return 0;
+    report("standard output: " + reason);
+    return kStatusFailure;
   }
   if (setup.options.zero_field) return zero_field(setup);
   if (setup.options.check_host_s)

@@ -27,6 +27,11 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(parse_host_options({"--speed=realtime"}).speed, (SpeedSetting{false, 1}));
   EXPECT_EQ(parse_host_options({"--instrument", "ports"}).instrument, InstrumentKind::ports);
   EXPECT_TRUE(parse_host_options({"--help"}).help);
+  EXPECT_TRUE(parse_host_options({"-h"}).help);
+  EXPECT_TRUE(parse_host_options({"-V"}).version);
+  EXPECT_TRUE(parse_host_options({"--zero-field", "--"}).zero_field);
+  // A long name may be shortened to a prefix that fits it alone.
+  EXPECT_EQ(parse_host_options({"--disp=headless"}).display, DisplayMode::headless);
 
   const HostOptions hardened = parse_host_options({"--realtime-priority", "--cpu", "3"});
   EXPECT_TRUE(hardened.realtime_priority);
@@ -38,7 +43,7 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(parse_host_options({}).check_host_s, std::nullopt);
   EXPECT_EQ(parse_host_options({"--check-host"}).check_host_s, 60);
   EXPECT_EQ(parse_host_options({"--check-host", "5"}).check_host_s, 5);
-  EXPECT_EQ(parse_host_options({"--check-host=2.5"}).check_host_s, 2.5);
+  EXPECT_EQ(parse_host_options({"--check-host", "2.5"}).check_host_s, 2.5);
   const HostOptions check = parse_host_options({"--check-host", "--cpu", "3"});
   EXPECT_EQ(check.check_host_s, 60);
   EXPECT_EQ(check.cpu, 3);
@@ -65,7 +70,12 @@ TEST(HostOptions, DefaultsFollowWhatTheHostOffers) {
 TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--colour"}, "unknown option '--colour'"},
+      {{"--colour=red"}, "unknown option '--colour'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--s", "2"},
+       "option '--s' is ambiguous: --screenshot or --screen-log or --speed or --seed"},
       {{"file.txt"}, "unexpected argument 'file.txt'"},
+      {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--display", "tv"}, "--display takes window, terminal or headless, not 'tv'"},
       {{"--display"}, "--display needs a value"},
       {{"--keys"}, "--keys needs a value"},
@@ -83,8 +93,9 @@ TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
       {{"--instrument", "ports", "--cpu", "-1"}, "--cpu takes a processor number from 0"},
       {{"--instrument", "ports", "--cpu", "two"}, "--cpu takes a processor number from 0"},
       {{"--cpu", "2"}, "--cpu applies to --instrument ports, --check-host or with"},
-      {{"--check-host=0"}, "--check-host takes a number of seconds above 0"},
-      {{"--check-host=5s"}, "--check-host takes a number of seconds above 0"},
+      {{"--check-host", "0"}, "--check-host takes a number of seconds above 0"},
+      {{"--check-host", "5s"}, "--check-host takes a number of seconds above 0"},
+      {{"--check-host", "5", "6"}, "unexpected argument '6'"},
   };
   for (const auto& [args, message] : cases) {
     try {
@@ -92,7 +103,6 @@ TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
       ADD_FAILURE() << "accepted " << testing::PrintToString(args);
     } catch (const OptionError& e) {
       EXPECT_TRUE(e.message.starts_with(message)) << e.message;
-      EXPECT_TRUE(e.message.ends_with("(see vsm --help)")) << e.message;
     }
   }
 }

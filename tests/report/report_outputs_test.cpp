@@ -182,10 +182,12 @@ TEST(ReportOptions, TheCommandLine) {
   EXPECT_TRUE(parse_report_options({"--help"}).help);
   EXPECT_TRUE(parse_report_options({"--version"}).version);
   EXPECT_EQ(parse_report_options({"A.VSM", "--units=cgs"}).units.system, UnitSystem::cgs);
-  EXPECT_EQ(usage_error_text("unknown option --x"),
-            "vsm-report: unknown option --x (vsm-report --help tells the options)\n");
-  EXPECT_EQ(parse_report_options({"--", "--odd.vsm"}).files,
-            (std::vector<std::string>{"--odd.vsm"}));
+  EXPECT_TRUE(parse_report_options({"-V"}).version);
+  EXPECT_EQ(usage_error_text("unknown option '--x'"),
+            "vsm-report: unknown option '--x' (see vsm-report --help)\n");
+  EXPECT_EQ(parse_report_options({"--", "--odd.vsm", "-h"}).files,
+            (std::vector<std::string>{"--odd.vsm", "-h"}));
+  EXPECT_EQ(parse_report_options({"-", "A.VSM"}).files, (std::vector<std::string>{"-", "A.VSM"}));
   const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
       {{}, "no Collection file given"},
       {{"A.VSM", "--steps", "21"}, "--steps takes a whole number from 0 to 20"},
@@ -193,8 +195,10 @@ TEST(ReportOptions, TheCommandLine) {
       {{"A.VSM", "--steps"}, "--steps needs a value"},
       {{"A.VSM", "--plot", "f.pdf"}, "--plot writes a .svg or a .png file"},
       {{"A.VSM", "--steps", "3", "--ini", "VSM.INI"}, "give --steps or --ini, not both"},
-      {{"A.VSM", "--csv", "A.VSM"}, "\"A.VSM\" is both an input and an output"},
-      {{"A.VSM", "--colour"}, "unknown option --colour"},
+      {{"A.VSM", "--csv", "A.VSM"}, "'A.VSM' is both an input and an output"},
+      {{"A.VSM", "--colour"}, "unknown option '--colour'"},
+      {{"A.VSM", "--help=all"}, "--help takes no value"},
+      {{"A.VSM", "--s", "3"}, "option '--s' is ambiguous: --steps or --summary-csv"},
       {{"A.VSM", "--units", "imperial"}, "--units takes si or cgs"},
       {{"A.VSM", "--csv", "-", "--plot", "-"}, "only one output can go to standard output"},
   };

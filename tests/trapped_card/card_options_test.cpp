@@ -19,6 +19,12 @@ TEST(CardOptions, ReadsTheOptionsAndTheProgramAfterTheDashes) {
   EXPECT_EQ(o.command,
             (std::vector<std::string>{"vsm", "--instrument", "ports", "--trace", "vsm.txt"}));
 
+  // The program's name ends the card's options as "--" does.
+  EXPECT_EQ(parse_card_options({"--seed", "3", "vsm", "--seed", "4"}).command,
+            (std::vector<std::string>{"vsm", "--seed", "4"}));
+  EXPECT_TRUE(parse_card_options({"-h"}).help);
+  EXPECT_TRUE(parse_card_options({"-V"}).version);
+
   const auto plain = parse_card_options({"--", "vsm"});
   EXPECT_EQ(plain.speed, 1);
   EXPECT_FALSE(plain.seed.has_value());
@@ -33,6 +39,8 @@ TEST(CardOptions, RefusesWhatCannotRun) {
       {{"--speed", "1000", "--", "vsm"}, "--speed takes a factor above 0"},
       {{"--seed", "x", "--", "vsm"}, "--seed takes a whole number"},
       {{"--trace"}, "--trace needs a value"},
+      {{"--trace=", "--", "vsm"}, "--trace needs a value"},
+      {{"--refuse-ioperm=yes", "--", "vsm"}, "--refuse-ioperm takes no value"},
       {{"--fast", "--", "vsm"}, "unknown option '--fast'"},
       // The card's operator reads the program's screen log; it cannot be sent elsewhere.
       {{"--", "vsm", "--screen-log", "s.txt"}, "the card's operator reads the screen log"},

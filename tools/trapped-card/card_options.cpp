@@ -3,62 +3,64 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/command_line.h"
+
 namespace trapped_card {
 namespace {
 
 constexpr double kMaxSpeed = 100;
 
-[[noreturn]] void fail(const std::string& message) {
-  throw CardOptionError{message + " (see trapped-card --help)"};
-}
-
 }  // namespace
 
 CardOptions parse_card_options(const std::vector<std::string>& args) {
-  CardOptions options;
-  std::size_t i = 0;
-  const auto value_of = [&](const std::string& name) {
-    if (i + 1 >= args.size() || args[i + 1].empty()) fail(name + " needs a value");
-    return args[++i];
+  static constexpr OptionSpec kSpecs[] = {
+      {"bench", 0, true}, {"seed", 0, true},    {"speed", 0, true},      {"trace", 0, true},
+      {"refuse-ioperm"},  {"help", 'h', false}, {"version", 'V', false},
   };
-  for (; i < args.size(); ++i) {
-    const std::string& name = args[i];
-    if (name == "--") {
-      options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      break;
-    }
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-    } else if (name == "--bench") {
-      options.bench_path = value_of(name);
-    } else if (name == "--trace") {
-      options.trace_path = value_of(name);
-    } else if (name == "--refuse-ioperm") {
+  CommandLine line;
+  try {
+    // The program's own options follow its name: the first argument that is no option of
+    // the card's ends them, as "--" does.
+    line = read_command_line(kSpecs, args, Operands::end_the_options);
+  } catch (const CommandLineError& e) {
+    throw CardOptionError{e.message};
+  }
+  CardOptions options;
+  options.command = std::move(line.operands);
+  for (const auto& [name, value] : line.options) {
+    if (value && value->empty()) throw CardOptionError{"--" + std::string(name) + " needs a value"};
+    const std::string text = value.value_or("");
+    if (name == "bench") {
+      options.bench_path = text;
+    } else if (name == "trace") {
+      options.trace_path = text;
+    } else if (name == "refuse-ioperm") {
       options.refuse_ioperm = true;
-    } else if (name == "--seed") {
-      const std::string text = value_of(name);
+    } else if (name == "seed") {
       std::uint64_t seed = 0;
       const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
       if (error != std::errc{} || end != text.data() + text.size())
-        fail("--seed takes a whole number, not '" + text + "'");
+        throw CardOptionError{"--seed takes a whole number, not '" + text + "'"};
       options.seed = seed;
-    } else if (name == "--speed") {
-      const std::string text = value_of(name);
-      double speed = 0;
-      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), speed);
-      if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(speed) ||
-          speed <= 0 || speed > kMaxSpeed)
-        fail("--speed takes a factor above 0 and at most 100, not '" + text + "'");
-      options.speed = speed;
-    } else {
-      fail("unknown option '" + name + "'");
+    } else if (name == "speed") {
+      double factor = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+      if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(factor) ||
+          factor <= 0 || factor > kMaxSpeed)
+        throw CardOptionError{"--speed takes a factor above 0 and at most 100, not '" + text + "'"};
+      options.speed = factor;
+    } else if (name == "help") {
+      options.help = true;
+    } else if (name == "version") {
+      options.version = true;
     }
   }
-  if (options.help) return options;
-  if (options.command.empty()) fail("the program to run goes after --");
+  if (options.help || options.version) return options;
+  if (options.command.empty()) throw CardOptionError{"the program to run goes after --"};
   for (const std::string& arg : options.command)
     if (arg == "--screen-log" || arg.starts_with("--screen-log="))
-      fail("the card's operator reads the screen log itself: leave out --screen-log");
+      throw CardOptionError{
+          "the card's operator reads the screen log itself: leave out --screen-log"};
   return options;
 }
 
@@ -76,9 +78,13 @@ samples it asks for.
                    program's own pauses stay on the time of day
   --trace FILE     every access the card answered, in the format of vsm --trace
   --refuse-ioperm  ioperm and iopl fail with EPERM, as without the right to the ports
-  --help           show this text
+  -h, --help       show this text
+  -V, --version    show the version and the git revision it was built from
+  --               ends the card's options (the program's name ends them too)
 
-Exit status: the program's, or 128 + the signal that ended it; 2 for a bad command line.
+Exit status: the program's, or 128 + the signal that ended it; 1 when the card could not
+be set up or --help or --version could not be written; 2 for a bad command line or bench
+file.
 )";
 }
 

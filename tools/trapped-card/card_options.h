@@ -1,7 +1,7 @@
 #pragma once
 // The command line of tools/trapped-card:
 //   trapped-card [--bench FILE] [--seed N] [--speed FACTOR] [--trace FILE] [--refuse-ioperm]
-//                -- PROGRAM [ARGUMENTS...]
+//                [--] PROGRAM [ARGUMENTS...]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +16,7 @@ struct CardOptions {
   std::string trace_path;             // every access the card answered, as vsm --trace
   bool refuse_ioperm = false;
   bool help = false;
+  bool version = false;
   std::vector<std::string> command;
 };
 

@@ -21,11 +21,13 @@
 #include "card_options.h"
 #include "card_server.h"
 #include "core/file_errors.h"
+#include "core/program_version.h"
 #include "instrument/port_trace.h"
 #include "instrument/sim/bench_config.h"
 #include "instrument/sim/edge_lateness_recorder.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/command_line.h"
 #include "platform/realtime_setup.h"
 #include "platform/system_clock.h"
 #include "screen_operator.h"
@@ -137,13 +139,17 @@ int main(int argc, char** argv) {
   BenchConfig bench;
   try {
     options = parse_card_options(std::vector<std::string>(argv + 1, argv + argc));
-    if (options.help) {
-      std::cout << card_usage();
-      return 0;
+    if (options.help || options.version) {
+      std::string reason;
+      if (write_standard_output(
+              options.help ? card_usage() : program_version_text("trapped-card") + '\n', reason))
+        return 0;
+      report("standard output: " + reason);
+      return kStatusFailure;
     }
     bench = options.bench_path.empty() ? default_bench() : load_bench_file(options.bench_path);
   } catch (const CardOptionError& e) {
-    report(e.message);
+    std::cerr << command_line_error_text("trapped-card", e.message) << '\n';
     return kStatusUsage;
   } catch (const FileError& e) {
     report(e.message);

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/command_line.h"
+
 namespace {
 constexpr int kMostSteps = 20;
 
@@ -20,71 +22,51 @@ int steps_value(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || value < 0 ||
       value > kMostSteps)
-    throw ReportOptionError{"--steps takes a whole number from 0 to 20, not \"" + text + "\""};
+    throw ReportOptionError{"--steps takes a whole number from 0 to 20, not '" + text + "'"};
   return value;
 }
 }  // namespace
 
 ReportOptions parse_report_options(const std::vector<std::string>& args) {
-  ReportOptions options;
-  bool only_files = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.files.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      only_files = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options.version = true;
-      continue;
-    }
-    // "--name VALUE" or "--name=VALUE".
-    std::string value;
-    bool has_value = false;
-    if (const auto equals = arg.find('='); equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-      arg.resize(equals);
-      has_value = true;
-    }
-    const auto take_value = [&]() -> std::string {
-      if (has_value) return value;
-      if (i + 1 >= args.size()) throw ReportOptionError{arg + " needs a value"};
-      return args[++i];
-    };
-    if (arg == "--steps") {
-      options.steps = steps_value(take_value());
-    } else if (arg == "--ini") {
-      options.ini_path = take_value();
-    } else if (arg == "--csv") {
-      options.csv_path = take_value();
-    } else if (arg == "--summary-csv") {
-      options.summary_csv_path = take_value();
-    } else if (arg == "--units") {
-      const std::string units = take_value();
-      if (units != "si" && units != "cgs")
-        throw ReportOptionError{"--units takes si or cgs, not \"" + units + "\""};
-      options.units.system = units == "si" ? UnitSystem::si : UnitSystem::cgs;
-    } else if (arg == "--plot") {
-      options.plot_path = take_value();
-      if (options.plot_path != kStandardOutput &&
-          !ends_with_case_blind(options.plot_path, ".svg") &&
-          !ends_with_case_blind(options.plot_path, ".png"))
-        throw ReportOptionError{"--plot writes a .svg or a .png file, not \"" + options.plot_path +
-                                "\""};
-    } else {
-      throw ReportOptionError{"unknown option " + arg};
-    }
-    if (options.ini_path.empty() == false && options.steps)
-      throw ReportOptionError{"give --steps or --ini, not both"};
+  static constexpr OptionSpec kSpecs[] = {
+      {"steps", 0, true}, {"ini", 0, true},  {"csv", 0, true},     {"summary-csv", 0, true},
+      {"units", 0, true}, {"plot", 0, true}, {"help", 'h', false}, {"version", 'V', false},
+  };
+  CommandLine line;
+  try {
+    line = read_command_line(kSpecs, args, Operands::anywhere);
+  } catch (const CommandLineError& error) {
+    throw ReportOptionError{error.message};
   }
+  ReportOptions options;
+  options.files = std::move(line.operands);
+  for (const auto& [name, given_value] : line.options) {
+    const std::string value = given_value.value_or("");
+    if (name == "steps") {
+      options.steps = steps_value(value);
+    } else if (name == "ini") {
+      options.ini_path = value;
+    } else if (name == "csv") {
+      options.csv_path = value;
+    } else if (name == "summary-csv") {
+      options.summary_csv_path = value;
+    } else if (name == "units") {
+      if (value != "si" && value != "cgs")
+        throw ReportOptionError{"--units takes si or cgs, not '" + value + "'"};
+      options.units.system = value == "si" ? UnitSystem::si : UnitSystem::cgs;
+    } else if (name == "plot") {
+      if (value != kStandardOutput && !ends_with_case_blind(value, ".svg") &&
+          !ends_with_case_blind(value, ".png"))
+        throw ReportOptionError{"--plot writes a .svg or a .png file, not '" + value + "'"};
+      options.plot_path = value;
+    } else if (name == "help") {
+      options.help = true;
+    } else if (name == "version") {
+      options.version = true;
+    }
+  }
+  if (!options.ini_path.empty() && options.steps)
+    throw ReportOptionError{"give --steps or --ini, not both"};
   if (!options.help && !options.version && options.files.empty())
     throw ReportOptionError{"no Collection file given"};
   int to_stdout = 0;
@@ -96,7 +78,7 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
        {&options.csv_path, &options.summary_csv_path, &options.plot_path})
     for (const std::string& file : options.files)
       if (!output->empty() && *output == file)
-        throw ReportOptionError{"\"" + file + "\" is both an input and an output"};
+        throw ReportOptionError{"'" + file + "' is both an input and an output"};
   return options;
 }
 
@@ -106,7 +88,7 @@ bool ReportOptions::table_to_stdout() const {
 }
 
 std::string usage_error_text(const std::string& message) {
-  return "vsm-report: " + message + " (vsm-report --help tells the options)\n";
+  return command_line_error_text("vsm-report", message) + "\n";
 }
 
 std::string report_usage() {
@@ -174,7 +156,8 @@ Options:
   --plot FILE.png       solid with markers, its mirror half (Segments 4, 5) dotted,
                         remanence dashed (SVG) or in its own colour (PNG, 640 x 480)
   -h, --help          this text
-  --version           the program's version and the git revision it was built from
+  -V, --version       the program's version and the git revision it was built from
+  --                  ends the options: every argument after it is a Collection file
 An output FILE given as - goes to standard output (the plot as SVG); the table is then not
 written.
 
