@@ -26,4 +26,8 @@ class Clock {
     static_cast<void>(target_ns);
     return std::nullopt;
   }
+  // The monotonic clock follows the wall clock faster than the instrument's own pace (the
+  // simulator at a factor above 1): the host's lateness is multiplied by the factor there,
+  // and the sequences are held to no timing budget, only to their periods.
+  virtual bool faster_than_instrument() const { return false; }
 };

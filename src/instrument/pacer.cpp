@@ -18,11 +18,15 @@ constexpr double kTimerInputHz = 1193182.0;
 // The watch's period is this much longer than the nominal one: a timer crystal that runs
 // slow by up to this much cannot make the watch's idea of the edges run ahead of them.
 constexpr double kCrystalTolerance = 2e-4;
+}  // namespace
+
+std::int64_t timer_period_ns(std::uint16_t divisor) {
+  return std::llround(divisor / kTimerInputHz * 1e9);
+}
 
 std::int64_t watch_period_ns(std::uint16_t divisor) {
   return std::llround(divisor / kTimerInputHz * 1e9 * (1 + kCrystalTolerance));
 }
-}  // namespace
 
 void init_io_card(PortIo& ports) {
   ports.write_port(kPpi1Control, kPpi1Mode);
@@ -42,6 +46,7 @@ void start_pacer(Context& ctx, float frequency_hz, SequenceKind kind) {
   // after it would put the first fall late and let a period lost then pass unseen.
   const std::int64_t gate_ns = ctx.clock.monotonic_ns();
   ports.write_port(kSystemControl, static_cast<std::uint8_t>(control | kTimer2GateBit));
+  ctx.state.pacer_watch.enforce_budgets(!ctx.clock.faster_than_instrument());
   ctx.state.pacer_watch.sequence_started(gate_ns, watch_period_ns(divisor), kind);
 }
 

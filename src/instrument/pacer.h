@@ -3,10 +3,16 @@
 // set-up of the I/O card's two 8255s. Interrupts are masked while the pacer runs. Each
 // wait checks on the instrument's monotonic clock (Clock::monotonic_ns) that no pacer
 // period was lost; a sequence that lost one is run again, never used.
+#include <cstdint>
+
 #include "core/context.h"
 #include "core/timing_budget.h"
 
 class PortIo;
+
+// The period of channel 2 for a divisor, and the longer one the watch judges the waits by.
+std::int64_t timer_period_ns(std::uint16_t divisor);
+std::int64_t watch_period_ns(std::uint16_t divisor);
 
 // 0x92 to 0x303, then 0x80 to 0x307; once, before any other port access.
 void init_io_card(PortIo& ports);

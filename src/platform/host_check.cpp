@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/utsname.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "core/pacer_watch.h"
 #include "instrument/monotonic_sleep.h"
+#include "instrument/pacer.h"
 #include "instrument/pacer_wait.h"
 #include "instrument/real_ports.h"
 #include "platform/realtime_setup.h"
@@ -23,12 +25,9 @@
 
 namespace {
 
-// The acquisition's pacer: divisor 1492 of the timer's 1193182 Hz input, 4368 periods.
-constexpr std::int64_t kDivisor = 1492;
-constexpr double kTimerInputHz = 1193182.0;
+// The acquisition's pacer: divisor 1492, 4368 periods.
+constexpr std::uint16_t kDivisor = 1492;
 constexpr std::int64_t kPeriodsPerAcquisition = 4368;
-// As the pacer does: the watch's period a crystal tolerance longer than the nominal one.
-constexpr double kCrystalTolerance = 2e-4;
 constexpr double kNsPerUs = 1e3;
 constexpr double kMedian = 0.5, kNearlyAll = 0.999;
 // Other work on the processor or a sibling that takes more than this of its time is worth
@@ -87,9 +86,7 @@ double thread_cpu_s() {
 
 void run_virtual_pacer(double seconds, bool sleeping, VirtualPacerRun& run) {
   WakeRecordingClock clock(sleeping);
-  const auto period_ns = static_cast<std::int64_t>(std::llround(kDivisor / kTimerInputHz * 1e9));
-  const auto watch_period_ns =
-      std::llround(static_cast<double>(period_ns) * (1 + kCrystalTolerance));
+  const std::int64_t period_ns = timer_period_ns(kDivisor);
   const std::int64_t end_ns = clock.monotonic_ns() + std::llround(seconds * 1e9);
   const double cpu_start_s = thread_cpu_s();
   while (clock.monotonic_ns() < end_ns) {
@@ -97,7 +94,7 @@ void run_virtual_pacer(double seconds, bool sleeping, VirtualPacerRun& run) {
     const auto output_high = [&clock, gate_ns, period_ns] {
       return (clock.monotonic_ns() - gate_ns) % period_ns < period_ns / 2;
     };
-    run.watch.sequence_started(gate_ns, watch_period_ns, SequenceKind::acquisition);
+    run.watch.sequence_started(gate_ns, watch_period_ns(kDivisor), SequenceKind::acquisition);
     for (std::int64_t i = 0; i < kPeriodsPerAcquisition && clock.monotonic_ns() < end_ns; ++i)
       wait_for_pacer_fall(run.watch, clock, output_high);
     run.watch.sequence_ended(clock.monotonic_ns());

@@ -126,10 +126,6 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
     keys = &logging.emplace(keyboard, screen, setup.screen_log, setup.options.screen_log_path);
   RunState state;
   state.journal_session.instrument = setup.instrument;
-  // A simulation on the wall clock faster than the instrument multiplies the host's
-  // lateness by its factor: its sequences are held to no budget, only to their periods.
-  state.pacer_watch.enforce_budgets(setup.speed.fast || setup.speed.realtime_factor <= 1 ||
-                                    setup.options.instrument == InstrumentKind::ports);
   const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
   ProgressWatch progress(state, screen, clock, time_factor,
                          progress_publisher(setup.progress, setup.progress_to_stderr));

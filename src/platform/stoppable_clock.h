@@ -20,6 +20,7 @@ class StoppableClock : public Clock {
   std::optional<std::int64_t> sleep_until_ns(std::int64_t target_ns) override {
     return inner_.sleep_until_ns(target_ns);
   }
+  bool faster_than_instrument() const override { return inner_.faster_than_instrument(); }
 
  private:
   Clock& inner_;

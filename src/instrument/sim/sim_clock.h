@@ -31,6 +31,7 @@ class SimClock : public Clock {
   std::optional<std::int64_t> sleep_until_ns(std::int64_t target_ns) override {
     return time_.sleep_until_ns(target_ns);
   }
+  bool faster_than_instrument() const override { return !time_.fast() && time_.speed_factor() > 1; }
 
   int bell_count() const { return bell_count_; }
   // The host's way to ring a real bell; empty for none.
