@@ -75,6 +75,11 @@ TEST(CheckHost, ReportsItsFiguresAndAVerdictThatTheStatusFollows) {
   if (!fit) {
     EXPECT_TRUE(has(run.out, "\nhint: ")) << run.out;
   }
+  // A kernel built without ioperm (as on some virtual machines) is named for what it is.
+  if (has(run.out, "\nport access: refused: ") && has(run.out, "Function not implemented")) {
+    EXPECT_TRUE(has(run.out, "(this kernel lacks ioperm")) << run.out;
+    EXPECT_TRUE(has(run.out, "\nhint: this kernel lacks ioperm")) << run.out;
+  }
 }
 
 // Without FIFO priority (nobody may not have it) and with a busy task on its only
