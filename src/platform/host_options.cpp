@@ -108,10 +108,12 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
   }
 
   bool sim_only_option = false;
-  for (const auto& [name, given_value] : line.options) {
+  for (const auto& option : line.options) {
+    const auto& [name, given_value] = option;
     const std::string value = given_value.value_or("");
-    const auto path = [&] {
-      if (value.empty()) fail("--" + std::string(name) + " needs a file name");
+    // A lambda takes the option, not its bindings (clang 14 cannot capture those).
+    const auto path = [&value, &option] {
+      if (value.empty()) fail("--" + std::string(option.name) + " needs a file name");
       return value;
     };
     if (name == "display") {
@@ -208,8 +210,9 @@ ends (a crash, kill -9, the out-of-memory killer), both field DACs are set to 0.
 Exit status: 0 after "F" (or --zero-field done, or --check-host fit), 1 after a file error
 or other failure (or --check-host not fit), 2 for a bad command line or key file (or no display, terminal or key file to run with),
 3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
-that killed the controller, keys run out headless), 4 when the controller crashed
-(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not announce); after 3 and 4
-both field DACs are at 0.
+that killed the controller, keys run out headless, a controller killed for not stopping),
+4 when the controller crashed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did
+not announce), 6 when another program has the I/O card (--instrument ports); after 3 and
+4 both field DACs are at 0.
 )";
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -13,6 +14,8 @@
 namespace {
 constexpr auto kPauseSlice = std::chrono::milliseconds(1);
 constexpr char kBell = '\a';
+constexpr double kSecondsPerNs = 1e-9;
+constexpr double kSecondsPerDay = 86400;
 }  // namespace
 
 double SystemClock::time_of_day_s() {
@@ -56,4 +59,14 @@ std::int64_t SystemClock::monotonic_ns() {
 
 std::optional<std::int64_t> SystemClock::sleep_until_ns(std::int64_t target_ns) {
   return sleep_until_monotonic_ns(target_ns);
+}
+
+TimeOfDayStamps::TimeOfDayStamps(SystemClock& clock)
+    : clock_(&clock),
+      start_time_of_day_s_(clock.time_of_day_s()),
+      start_ns_(clock.monotonic_ns()) {}
+
+double TimeOfDayStamps::now_s() const {
+  const double elapsed_s = static_cast<double>(clock_->monotonic_ns() - start_ns_) * kSecondsPerNs;
+  return std::fmod(start_time_of_day_s_ + elapsed_s, kSecondsPerDay);
 }
