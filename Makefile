@@ -4,6 +4,9 @@
 # `make package` builds the Debian package vsm_<version>_<arch>.deb in the project's root.
 .PHONY: all deps build run test bench package screenshot format clean
 
+# The build tool's own make runs beneath this one: its "Entering directory" lines say nothing.
+MAKEFLAGS += --no-print-directory
+
 # What the demo needs to build vsm and vsm-report (console-setup-linux: the console font
 # built into the program), then what the rest needs: help2man for the man pages, the test
 # and benchmark libraries, an X server of the tests' own (xvfb).
