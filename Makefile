@@ -4,12 +4,14 @@
 # `make package` builds the Debian package vsm_<version>_<arch>.deb in the project's root.
 .PHONY: all deps build run test bench package screenshot format clean
 
+# The build tool's own make runs beneath this one: its "Entering directory" lines say nothing.
+MAKEFLAGS += --no-print-directory
+
 # What the demo needs to build vsm and vsm-report (console-setup-linux: the console font
-# built into the program; libsimdjson-dev: vsm-report's journal reader), then what the
-# rest needs: help2man for the man pages, the test and benchmark libraries, an X server of
-# the tests' own (xvfb).
+# built into the program), then what the rest needs: help2man for the man pages, the test
+# and benchmark libraries, an X server of the tests' own (xvfb).
 RUN_PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev \
-                console-setup-linux nlohmann-json3-dev libsimdjson-dev
+                console-setup-linux nlohmann-json3-dev
 PACKAGES := $(RUN_PACKAGES) help2man googletest libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
