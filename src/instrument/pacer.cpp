@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "core/program_exit.h"
 #include "display/prompt_line.h"
+#include "display/screen.h"
 #include "instrument/pacer_wait.h"
 #include "instrument/port_io.h"
 #include "instrument/port_map.h"
@@ -69,10 +71,14 @@ void stop_pacer(Context& ctx) {
 }
 
 void report_lost_periods(Context& ctx, const char* what, int question) {
-  const std::string failed = std::string("Perda de periodos do relogio: ") + what + " falhou " +
-                             std::to_string(kMaxSequenceRepeats + 1) + " vezes.";
   const bool abort_offered = ctx.state.point_under_way;
-  show_prompt(ctx.screen, failed + (abort_offered ? " <CR> ou A)bortar?" : " Repetir: <CR>."));
+  // Put together on the stack: the guardian's zeroing asks this too, after its fork, where
+  // nothing may be allocated.
+  char question_text[2 * Screen::kColumns];
+  std::snprintf(question_text, sizeof question_text,
+                "Perda de periodos do relogio: %s falhou %d vezes.%s", what,
+                kMaxSequenceRepeats + 1, abort_offered ? " <CR> ou A)bortar?" : " Repetir: <CR>.");
+  show_prompt(ctx.screen, question_text);
   const std::string key = ctx.keyboard.wait_key(KeyWait::lost_periods);
   if (abort_offered && (key == "A" || key == "a")) throw SampleAbandoned{};
   if (!key.empty() || question < kMaxUnansweredQuestions) return;

@@ -302,7 +302,8 @@ TEST(GuardianZeroing, ZeroesFromEveryPeriodOfAFineAndAMainLoad) {
 
 // On a machine that takes the processor from the guardian at every period, no key can
 // answer the loads' and the reading's lost periods: both DACs still get their 0, the main
-// one after the fine one, and the reading is reported as missing.
+// one after the fine one, and the reading is reported as missing; the questions the
+// guardian cannot have answered allocate nothing either.
 TEST(GuardianZeroing, LoadsBothDacsAndOwnsUpToAMissingReadingWhenEveryPeriodIsLost) {
   RecordingPorts ports;
   LosingClock clock;
@@ -311,7 +312,14 @@ TEST(GuardianZeroing, LoadsBothDacsAndOwnsUpToAMissingReadingWhenEveryPeriodIsLo
   RunState state;
   Context ctx{state, ports, test_screen.screen, no_keys, clock};
   std::optional<float> field_mt;
+  // The test's own recorders take their room first: only the program's allocations count.
+  ports.accesses.reserve(1 << 16);
+  clock.pauses.reserve(64);
+  allocations = 0;
+  counting = true;
   ASSERT_NO_THROW(field_mt = zero_dacs_and_read_field(ctx));
+  counting = false;
+  EXPECT_EQ(allocations, 0);
   EXPECT_FALSE(field_mt.has_value());
   constexpr std::uint8_t kFineLoad = 0x13, kMainLoad = 0x43;
   const std::vector<std::uint8_t> selects = ports.writes_to(0x305);
