@@ -137,8 +137,11 @@ TEST(LoopPlot, UnseenLeavesOutTheLinesAndKeepsFrameAndText) {
   add_point(hysteresis, 3, 0.5f, 0.1f, 0.05f, 0.01f);
   TestScreen seen, unseen;
   unseen.screen.set_plots_seen(false);
-  for (TestScreen* t : {&seen, &unseen})
-    draw_loop_plot(t->screen, hysteresis, PointTable{}, {0, 0, 0, 0});
+  for (TestScreen* t : {&seen, &unseen}) {
+    Range r{0, 0, 0, 0};
+    draw_loop_plot(t->screen, hysteresis, PointTable{},
+                   {r.field_high, r.field_low, r.moment_high, r.moment_low});
+  }
 
   for (int row = 1; row <= Screen::kRows; ++row)
     EXPECT_EQ(seen.screen.row_text(row), unseen.screen.row_text(row)) << row;
