@@ -7,7 +7,7 @@
 # console-setup-linux: the console font built into the program; help2man: the man pages.
 PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
             help2man googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            nlohmann-json3-dev libsimdjson-dev
+            nlohmann-json3-dev libzstd-dev libsimdjson-dev
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
 PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run

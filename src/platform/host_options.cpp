@@ -157,7 +157,8 @@ directory and writes the Collection files there.
                        run FACTOR times as fast (default: realtime, fast when headless)
   --bench FILE         the samples on the simulated bench (default: the built-in bench)
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
-  --trace FILE         write every port access with its time (gzip when FILE ends in .gz)
+  --trace FILE         write every port access with its time (gzip when FILE ends in .gz,
+                       zstd when it ends in .zst)
   --realtime-priority  simulated instrument in realtime: FIFO priority, a processor of its
                        own and locked memory, as with real ports (where they are the default)
   --cpu N              the processor the converter sequences get to themselves (default:

@@ -1,9 +1,12 @@
 #include "platform/trace_file.h"
 
+#include <fcntl.h>
 #include <zlib.h>
 
 #include <fstream>
 #include <string_view>
+
+#include "platform/zstd_trace_buffer.h"
 
 namespace {
 
@@ -46,8 +49,8 @@ class GzipBuffer : public std::streambuf {
   bool ok_ = true;
 };
 
-bool ends_with_gz(std::string_view path) {
-  return path.size() > 3 && path.substr(path.size() - 3) == ".gz";
+bool ends_with(std::string_view path, std::string_view suffix) {
+  return path.size() > suffix.size() && path.substr(path.size() - suffix.size()) == suffix;
 }
 
 }  // namespace
@@ -60,8 +63,14 @@ TraceFile::~TraceFile() {
 
 bool TraceFile::open(const std::string& path) {
   close();
-  compressed_ = ends_with_gz(path);
-  if (compressed_) {
+  zstd_ = ends_with(path, ".zst");
+  compressed_ = zstd_ || ends_with(path, ".gz");
+  if (zstd_) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    buffer_ = make_zstd_trace_buffer(fd);
+    if (!buffer_) return false;
+  } else if (compressed_) {
     const gzFile file = gzopen(path.c_str(), "wb");
     if (file == nullptr) return false;
     buffer_ = std::make_unique<GzipBuffer>(file);
@@ -80,7 +89,9 @@ bool TraceFile::close() {
   if (!buffer_) return true;
   stream_.flush();
   bool ok = !stream_.fail();
-  if (auto* gzip = dynamic_cast<GzipBuffer*>(buffer_.get()))
+  if (zstd_)
+    ok = close_zstd_trace_buffer(*buffer_) && ok;
+  else if (auto* gzip = dynamic_cast<GzipBuffer*>(buffer_.get()))
     ok = gzip->close() && ok;
   else
     ok = static_cast<std::filebuf*>(buffer_.get())->close() != nullptr && ok;
