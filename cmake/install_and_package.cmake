@@ -54,7 +54,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the VSM control program authors")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
-# The dependencies are the packages of the shared libraries the programs link (dpkg-shlibdeps).
+# The dependencies are the packages of the shared libraries the programs link (dpkg-shlibdeps),
+# and SDL 2, which vsm opens at run time for its window.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libsdl2-2.0-0)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
 include(CPack)

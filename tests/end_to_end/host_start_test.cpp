@@ -1,9 +1,15 @@
 // What the installed `vsm` says before and around a run: its version, its man pages, the
-// message when nothing can show the session, and the progress on a terminal's stderr.
+// message when nothing can show the session, the progress on a terminal's stderr, and SDL
+// opened only for a window.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -117,6 +123,85 @@ TEST(HostStart, HeadlessProgressGoesToATerminalOncePerPoint) {
 
   EXPECT_EQ(folder.run({"--display", "headless", "--keys", "keys.txt"}).status, 3);
   EXPECT_EQ(folder.stderr_text().find("Sample FERRITA"), std::string::npos) << folder.stderr_text();
+}
+
+// Whether SDL is mapped into the process; nullopt when its map could not be read (the
+// process has ended).
+std::optional<bool> maps_sdl(pid_t pid) {
+  const std::string maps = read_file("/proc/" + std::to_string(pid) + "/maps");
+  if (maps.find("vsm") == std::string::npos) return std::nullopt;
+  return maps.find("libSDL2") != std::string::npos;
+}
+
+// Xvfb on a display of its own for one test, stopped (by its pid) at the end.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() : name_(":" + std::to_string(100 + getpid() % 800)) {
+    const std::string socket = "/tmp/.X11-unix/X" + name_.substr(1);
+    std::vector<std::string> args = {"Xvfb",    name_, "-nolisten", "tcp",
+                                     "-screen", "0",   "800x600x24"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    for (int i = 0; pid_ > 0 && i < 500 && !fs::exists(socket); ++i) usleep(10'000);
+    ready_ = pid_ > 0 && fs::exists(socket);
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A run at the instrument's pace, stopped once the controller is up: whether either
+// process maps SDL by then (the window, when there is one, is open before the program
+// asks its first question).
+std::optional<bool> run_maps_sdl(const VsmFolder& folder, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& environment) {
+  RunningVsm vsm(folder, args, environment);
+  std::optional<bool> seen;
+  vsm.wait_until(
+      [&] {
+        if (vsm.controller_pid() <= 0) return false;
+        const auto controller = maps_sdl(vsm.controller_pid());
+        const auto guardian = maps_sdl(vsm.pid());
+        if (!controller || !guardian) return false;
+        seen = *controller || *guardian;
+        return *seen || read_file(folder / "screen.log").find("Inic.") != std::string::npos;
+      },
+      60);
+  vsm.send(SIGTERM);
+  EXPECT_EQ(vsm.finish().status, 3) << folder.stderr_text();
+  return seen;
+}
+
+TEST(HostStart, SdlIsOpenedOnlyForAWindow) {
+  VsmFolder folder("sdl");
+  folder.copy_demo_files();
+  write_file(folder / "keys.txt", SessionKeys().start_and_calibrate().text());
+  const std::vector<std::string> run = {"--speed",  "realtime",     "--keys",
+                                        "keys.txt", "--screen-log", "screen.log"};
+  std::vector<std::string> headless = {"--display", "headless"};
+  headless.insert(headless.end(), run.begin(), run.end());
+  EXPECT_EQ(run_maps_sdl(folder, headless, {}), std::optional<bool>(false));
+
+  VirtualDisplay display;
+  if (!display.ready()) GTEST_SKIP() << "no Xvfb to open a window on";
+  std::filesystem::remove(folder / "screen.log");
+  std::vector<std::string> window = {"--display", "window"};
+  window.insert(window.end(), run.begin(), run.end());
+  EXPECT_EQ(run_maps_sdl(folder, window, {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY="}),
+            std::optional<bool>(true));
 }
 
 }  // namespace
