@@ -9,7 +9,9 @@ namespace {
 constexpr std::size_t kColumns = 6;
 using Row = std::array<std::string, kColumns>;
 
+// A figure left out for what its flag says ("not saturated") shows the flag.
 std::string flagged(const Figure& figure, const Unit& unit) {
+  if (!figure.has_value() && !figure.flag.empty()) return figure.flag;
   std::string text = figure_text(in_unit(figure, unit.factor));
   if (figure.has_value() && !figure.flag.empty()) text += "  " + figure.flag;
   return text;
