@@ -43,11 +43,15 @@ struct Compressed {
 
 class CompressedTrace : public testing::TestWithParam<Compressed> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    GzipAndZstd, CompressedTrace,
-    testing::Values(Compressed{"trace.txt.gz", "\x1f\x8b", gunzip},
-                    Compressed{"trace.txt.zst", "\x28\xb5\x2f\xfd", zstd_text}),
-    [](const auto& info) { return std::string(info.param.name).ends_with(".gz") ? "gz" : "zst"; });
+std::string kind_name(const testing::TestParamInfo<Compressed>& trace) {
+  return std::string(trace.param.name).ends_with(".gz") ? "gz" : "zst";
+}
+
+INSTANTIATE_TEST_SUITE_P(GzipAndZstd, CompressedTrace,
+                         testing::Values(Compressed{"trace.txt.gz", "\x1f\x8b", gunzip},
+                                         Compressed{"trace.txt.zst", "\x28\xb5\x2f\xfd",
+                                                    zstd_text}),
+                         kind_name);
 
 TEST_P(CompressedTrace, ByItsNameAndWholeUpToTheLastFlush) {
   const Compressed& c = GetParam();
