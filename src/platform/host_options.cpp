@@ -177,8 +177,9 @@ ends (a crash, kill -9, the out-of-memory killer), both field DACs are set to 0.
 Exit status: 0 after "F" (or --zero-field done), 1 after a file error or other failure,
 2 for a bad command line or key file (or no display, terminal or key file to run with),
 3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
-that killed the controller, keys run out headless), 4 when the controller crashed
-(SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did not announce); after 3 and 4
-both field DACs are at 0.
+that killed the controller, keys run out headless, a controller killed for not stopping),
+4 when the controller crashed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did
+not announce), 6 when another program has the I/O card (--instrument ports); after 3 and
+4 both field DACs are at 0.
 )";
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The file behind --trace: plain text, gzip-compressed with zlib when its name ends in
 // ".gz", zstd-compressed when it ends in ".zst". The port trace flushes it after every
-// converter sequence; a compressed trace then ends a gzip member or a zstd frame, so the
-// file on disk is always whole up to the last finished sequence (a killed program loses at
-// most the one under way, and anything appended after it as a member or frame of its own
-// reads on). zcat and zstdcat read the members or frames as one text.
+// converter sequence; a compressed trace then ends a gzip member or a zstd frame, built in
+// memory and handed to the file in one write, so the file on disk is always whole members
+// or frames up to the last finished sequence (a killed program loses at most the one under
+// way, and anything appended after it as a member or frame of its own reads on). zcat and
+// zstdcat read the members or frames as one text. Created as output_file.h says.
 #include <memory>
 #include <ostream>
 #include <streambuf>
