@@ -4,8 +4,9 @@
 // its start. The program calls SDL only through these pointers; SDL's headers give their
 // types.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
-// Every SDL function the window uses.
+// Every SDL function the window and its display watch use.
 #define VSM_SDL_FUNCTIONS(X)    \
   X(SDL_CreateRenderer)         \
   X(SDL_CreateTexture)          \
@@ -16,8 +17,10 @@
   X(SDL_GetCurrentVideoDriver)  \
   X(SDL_GetDisplayUsableBounds) \
   X(SDL_GetError)               \
+  X(SDL_GetWindowWMInfo)        \
   X(SDL_HideWindow)             \
   X(SDL_InitSubSystem)          \
+  X(SDL_LogSetOutputFunction)   \
   X(SDL_PollEvent)              \
   X(SDL_QuitSubSystem)          \
   X(SDL_RenderClear)            \
