@@ -14,10 +14,11 @@ std::optional<SdlLibrary> open_sdl() {
   if (handle == nullptr) return std::nullopt;
   SdlLibrary sdl;
   bool complete = true;
-#define VSM_SDL_LOAD(name)                                              \
-  sdl.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
+#define VSM_SDL_LOAD(name)                                               \
+  sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(handle, #name)); \
   complete = complete && sdl.name != nullptr;
   VSM_SDL_FUNCTIONS(VSM_SDL_LOAD)
+  VSM_SDL_LOAD(SDL_GetWindowWMInfo)
 #undef VSM_SDL_LOAD
   // The library stays loaded for the life of the process, as a linked one would.
   if (!complete) return std::nullopt;

@@ -4,9 +4,8 @@
 // its start. The program calls SDL only through these pointers; SDL's headers give their
 // types.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
-// Every SDL function the window and its display watch use.
+// Every SDL function the window uses but one (below).
 #define VSM_SDL_FUNCTIONS(X)    \
   X(SDL_CreateRenderer)         \
   X(SDL_CreateTexture)          \
@@ -17,7 +16,6 @@
   X(SDL_GetCurrentVideoDriver)  \
   X(SDL_GetDisplayUsableBounds) \
   X(SDL_GetError)               \
-  X(SDL_GetWindowWMInfo)        \
   X(SDL_HideWindow)             \
   X(SDL_InitSubSystem)          \
   X(SDL_LogSetOutputFunction)   \
@@ -39,10 +37,15 @@
   X(SDL_WaitEventTimeout)       \
   X(SDL_WasInit)
 
+// SDL_syswm.h's, declared here as it is there: that header brings the windowing system's
+// own, whose names (Screen, Font) clash with the program's.
+typedef struct SDL_SysWMinfo SDL_SysWMinfo;
+
 struct SdlLibrary {
 #define VSM_SDL_POINTER(name) decltype(&::name) name = nullptr;
   VSM_SDL_FUNCTIONS(VSM_SDL_POINTER)
 #undef VSM_SDL_POINTER
+  SDL_bool (*SDL_GetWindowWMInfo)(SDL_Window* window, SDL_SysWMinfo* info) = nullptr;
 };
 
 // The library, opened on the first call (from any thread; once); null when libSDL2 or one
