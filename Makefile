@@ -4,12 +4,15 @@
 # `make package` builds the Debian package vsm_<version>_<arch>.deb in the project's root.
 .PHONY: all deps build run test bench package screenshot format clean
 
+# The build tool's own make runs beneath this one: its "Entering directory" lines say nothing.
+MAKEFLAGS += --no-print-directory
+
 # What the demo needs to build vsm and vsm-report (console-setup-linux: the console font
-# built into the program; libsimdjson-dev: vsm-report's journal reader; libzstd-dev: the
-# trace compressed as .zst), then what the rest needs: help2man for the man pages, the
-# test and benchmark libraries, an X server of the tests' own (xvfb).
+# built into the program; libzstd-dev: the trace compressed as .zst), then what the rest
+# needs: help2man for the man pages, the test and benchmark libraries, an X server of the
+# tests' own (xvfb).
 RUN_PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev \
-                console-setup-linux nlohmann-json3-dev libsimdjson-dev libzstd-dev
+                console-setup-linux nlohmann-json3-dev libzstd-dev
 PACKAGES := $(RUN_PACKAGES) help2man googletest libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
@@ -17,7 +20,10 @@ PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run
 JOBS ?= $(shell nproc)
 # The demo's calibration and one Sample take about 38 minutes at the instrument's own pace;
-# ten times faster they take about 4. SPEED=realtime for the instrument's pace.
+# at SPEED=10 (the paced demo: the instrument on its own time, held to ten times its pace
+# between converter sequences, so a busy host slows it and changes no number) about 4.
+# SPEED=realtime for the instrument on the wall clock at its own pace, SPEED=realtime:F for
+# F times it (there pacer periods can be lost), SPEED=fast for no pacing at all.
 SPEED ?= 10
 
 all: build
@@ -32,7 +38,8 @@ build: deps
 # The demo builds vsm and vsm-report alone, in the same folder as `make build`.
 run:
 	@echo "make run: the demo session against the simulated instrument at --speed $(SPEED)" \
-	      "(10 = ten times the instrument's pace; make run SPEED=realtime for its own pace)"
+	      "(10 = on its own time, held to ten times its pace; make run SPEED=realtime for" \
+	      "the wall clock at its own pace)"
 	@./tools/install-deps $(RUN_PACKAGES)
 	@cmake --preset release -DVSM_BUILD_BENCH=OFF -DVSM_MAN_PAGES=OFF >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target vsm vsm-report

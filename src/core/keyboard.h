@@ -17,7 +17,9 @@ constexpr bool is_question(KeyWait why) {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Blocks until a key is available and takes it.
+  // Blocks until a key is available and takes it. At the question after lost periods a
+  // keyboard with no operator behind it (a key file, whose keys belong to the dialogue) may
+  // return the empty key at once: the program then decides without an answer.
   virtual std::string wait_key(KeyWait why) = 0;
   // One look without waiting (the abort check at the end of a point): the waiting key,
   // taken, or empty when there is none.

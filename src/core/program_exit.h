@@ -9,8 +9,18 @@
 #include "core/printable_text.h"
 
 struct ProgramExit {
-  int status;  // 0 "F", 1 file error, 3 stopped from outside
+  int status;  // 0 "F", 1 file error, 3 stopped from outside, 5 could not keep time
 };
+
+// The status of a run from a key file that stopped because one converter sequence kept
+// losing pacer periods through its repeats and three questions in a row: nobody was there
+// to decide, and the host could not keep the card's time.
+inline constexpr int kStatusCannotKeepTime = 5;
+
+// The operator answered "A" at the question after lost pacer periods, during a point of a
+// Sample's cycle: the Sample is abandoned as an abort at the end of a point would abandon
+// it. Thrown by the question, caught by the run sequence.
+struct SampleAbandoned {};
 
 // A file error with the platform's message ("File not found", "Input past end of file",
 // "Bad file name", "Path not found", "Disk full", ...). The screen shows the message as the

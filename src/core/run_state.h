@@ -50,6 +50,9 @@ struct RunState {
   // The pacer's own check of its edges: whether the sequence under way lost a period, and
   // the lateness figures of the run.
   PacerWatch pacer_watch;
+  // A point of a Sample's cycle is under way: the question after lost pacer periods offers
+  // the abort.
+  bool point_under_way = false;
 
   // Start-up tables of the drive waveform and the demodulation, positions 1 to 16.
   std::array<float, 17> drive_table{};

@@ -19,7 +19,10 @@ bool point(Context& ctx, float segment, float point_index, float step_index, flo
   s.segment_number = segment;
   s.point_index = point_index;
   s.step_index = step_index;
-  return measure_point(ctx, sign, want_hysteresis, want_remanence, symmetrize);
+  s.point_under_way = true;
+  const bool aborted = measure_point(ctx, sign, want_hysteresis, want_remanence, symmetrize);
+  s.point_under_way = false;
+  return aborted;
 }
 
 // The point's moment has the sign that ends the Segment: below 0 in Segment 3, above 0 in

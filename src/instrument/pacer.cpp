@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/program_exit.h"
 #include "display/prompt_line.h"
 #include "instrument/pacer_wait.h"
 #include "instrument/port_io.h"
@@ -67,8 +68,21 @@ void stop_pacer(Context& ctx) {
   if (ctx.sequence_ended) ctx.sequence_ended();
 }
 
-void report_lost_periods(Context& ctx, const char* what) {
-  show_prompt(ctx.screen, std::string("Perda de periodos do relogio: ") + what + " falhou " +
-                              std::to_string(kMaxSequenceRepeats + 1) + " vezes. Repetir: <CR>.");
-  ctx.keyboard.wait_key(KeyWait::lost_periods);
+void report_lost_periods(Context& ctx, const char* what, int question) {
+  const std::string failed = std::string("Perda de periodos do relogio: ") + what + " falhou " +
+                             std::to_string(kMaxSequenceRepeats + 1) + " vezes.";
+  const bool abort_offered = ctx.state.point_under_way;
+  show_prompt(ctx.screen, failed + (abort_offered ? " <CR> ou A)bortar?" : " Repetir: <CR>."));
+  const std::string key = ctx.keyboard.wait_key(KeyWait::lost_periods);
+  if (abort_offered && (key == "A" || key == "a")) throw SampleAbandoned{};
+  if (!key.empty() || question < kMaxUnansweredQuestions) return;
+  const int attempts = question * (kMaxSequenceRepeats + 1);
+  ctx.state.exit_notes.push_back(
+      std::string("the converter sequence \"") + what + "\" lost pacer periods in " +
+      std::to_string(attempts) + " attempts in a row (" +
+      std::to_string(ctx.state.pacer_watch.lost_periods()) +
+      " periods lost in the run: the processor was taken from the program), with no operator "
+      "to answer; stopped with both field DACs at 0. vsm --check-host tells whether this host "
+      "can keep the card's time");
+  throw ProgramExit{kStatusCannotKeepTime};
 }

@@ -29,9 +29,17 @@ void stop_pacer(Context& ctx);
 // A sequence is repeated this many times in a row before the operator is told.
 inline constexpr int kMaxSequenceRepeats = 3;
 
+// The questions after broken repeats, in a row for one sequence, after which a run that no
+// operator answers (a key file's) stops.
+inline constexpr int kMaxUnansweredQuestions = 3;
+
 // Tells the operator on the PromptLine that the sequence named by what (e.g. "leitura de
-// H") kept losing pacer periods, and waits for a key.
-void report_lost_periods(Context& ctx, const char* what);
+// H") kept losing pacer periods, and waits for a key; question counts the questions in a
+// row for this sequence, from 1. Any key repeats the sequence; "A" during a point of a
+// Sample's cycle throws SampleAbandoned. An empty key (nobody there to answer: a key file's
+// run) repeats it too, except at the kMaxUnansweredQuestions-th question, which leaves a
+// note for the console and throws ProgramExit{kStatusCannotKeepTime}.
+void report_lost_periods(Context& ctx, const char* what, int question);
 
 // Runs sequence (one converter sequence, start_pacer to stop_pacer, whose results it keeps
 // to itself) until it runs without losing a pacer period and within its timing budget. Every run
@@ -40,11 +48,11 @@ void report_lost_periods(Context& ctx, const char* what);
 // results only when this returns, so nothing from a broken sequence is stored or shown.
 template <class Sequence>
 void run_intact(Context& ctx, const char* what, Sequence&& sequence) {
-  for (int repeats = 0;; ++repeats) {
+  for (int repeats = 0, questions = 0;; ++repeats) {
     sequence();
     if (ctx.state.pacer_watch.sequence_intact()) return;
     if (repeats == kMaxSequenceRepeats) {
-      report_lost_periods(ctx, what);
+      report_lost_periods(ctx, what, ++questions);
       repeats = -1;
     }
     ctx.state.repeated_sequences += 1;

@@ -33,6 +33,6 @@ double stop_grace_s(const HostSetup& setup) {
     return std::max(kStopGraceMinimumS,
                     kStopGraceInstrumentS / (setup.options.instrument == InstrumentKind::ports
                                                  ? 1.0
-                                                 : setup.speed.realtime_factor));
+                                                 : setup.speed.factor));
   return kStopGraceMinimumS;
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "core/program_exit.h"
-#include "platform/pc_keys.h"
 #include "platform/stop_request.h"
 
 namespace {
@@ -20,11 +19,12 @@ std::string HostKeyboard::wait_key(KeyWait why) {
   for (;;) {
     check_stop();
     // The file's keys answer the dialogue they were written for; a key of theirs taken by
-    // the question after lost periods would put every later answer in the wrong field.
-    // Once the run has ended there is no dialogue left: the zeroing's questions take the
-    // file's keys, which run out, so a host that keeps losing periods cannot hold the end.
+    // the question after lost periods would put every later answer in the wrong field, so
+    // the question gets no key: the program decides itself. Once the run has ended there
+    // is no dialogue left: the zeroing's questions take the file's keys, which run out, so
+    // a host that keeps losing periods cannot hold the end.
     if (why == KeyWait::lost_periods && !stop_shielded() && (!buffer_.empty() || !script_.empty()))
-      return pc_keys::kEnter;
+      return {};
     if (!buffer_.empty()) return take_buffered();
     if (!script_.empty()) return take_script_key();
     if (live_ == nullptr) throw ProgramExit{3};

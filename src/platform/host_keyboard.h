@@ -3,8 +3,8 @@
 // front-end delivers. A plain key of the file is typed when the program next waits for a
 // key; a key marked "ahead" is already in the keyboard buffer once the key before it has
 // been taken, so the next look of any kind takes it. While the run goes on and the file has
-// keys, the question after lost pacer periods is answered with Enter and takes none of
-// them. Every wait and look is a safe point for a stop request.
+// keys, the question after lost pacer periods takes none of them and gets the empty key
+// (nobody to answer). Every wait and look is a safe point for a stop request.
 #include <deque>
 #include <string>
 #include <vector>

@@ -3,12 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/command_line.h"
 
 namespace {
 
-constexpr double kMaxRealtimeFactor = 1e6;
+constexpr double kMaxSpeedFactor = 1e6;
 
 [[noreturn]] void fail(const std::string& message) {
   throw OptionError{message};
@@ -27,17 +28,25 @@ InstrumentKind parse_instrument(const std::string& value) {
   fail("--instrument takes sim or ports, not '" + value + "'");
 }
 
+// "fast", "realtime", "realtime:F" (the wall clock times F) or "F" (the paced demo).
 SpeedSetting parse_speed(const std::string& value) {
   if (value == "fast") return {true, 1};
   if (value == "realtime") return {false, 1};
+  constexpr std::string_view wall_clock_prefix = "realtime:";
+  const bool wall_clock = value.starts_with(wall_clock_prefix);
+  const std::string_view number =
+      std::string_view(value).substr(wall_clock ? wall_clock_prefix.size() : 0);
   double factor = 0;
-  const char* end = value.data() + value.size();
-  const auto [stop, error] = std::from_chars(value.data(), end, factor);
-  if (value.empty() || error != std::errc{} || stop != end || !std::isfinite(factor) ||
-      factor <= 0 || factor > kMaxRealtimeFactor)
-    fail("--speed takes fast, realtime or a factor above 0 (2 = twice the wall clock), not '" +
-         value + "'");
-  return {false, factor};
+  const char* end = number.data() + number.size();
+  const auto [stop, error] = std::from_chars(number.data(), end, factor);
+  if (number.empty() || error != std::errc{} || stop != end || !std::isfinite(factor) ||
+      factor <= 0 || factor > kMaxSpeedFactor)
+    fail(
+        "--speed takes fast, realtime, realtime:FACTOR or a factor above 0 (2 = twice the "
+        "instrument's pace), not '" +
+        value + "'");
+  if (wall_clock) return {false, factor};
+  return {true, factor, true};
 }
 
 std::uint64_t parse_seed(const std::string& value) {
@@ -184,9 +193,13 @@ directory and writes the Collection files there.
   --screen-log FILE    append the text screen each time the program waits for an answer
   --instrument sim|ports
                        the simulated instrument (default) or the I/O card's real ports
-  --speed fast|realtime|FACTOR
-                       simulated time: jump to the next event, follow the wall clock, or
-                       run FACTOR times as fast (default: realtime, fast when headless)
+  --speed fast|FACTOR|realtime|realtime:FACTOR
+                       simulated time: fast jumps to the next event; FACTOR (the demo) runs
+                       the same simulated time, held between converter sequences to FACTOR
+                       times the instrument's pace, so a busy host slows it and changes no
+                       number; realtime follows the wall clock (realtime:FACTOR that many
+                       times as fast), where pacer periods can be lost as on the real card
+                       (default: realtime, fast when headless)
   --bench FILE         the samples on the simulated bench (default: the built-in bench)
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
   --trace FILE         write every port access with its time (gzip when FILE ends in .gz,
@@ -213,7 +226,8 @@ or other failure (or --check-host not fit), 2 for a bad command line or key file
 3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
 that killed the controller, keys run out headless, a controller killed for not stopping),
 4 when the controller crashed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did
-not announce), 6 when another program has the I/O card (--instrument ports); after 3 and
-4 both field DACs are at 0.
+not announce), 5 when a key file's run could not keep the card's time (one converter
+sequence lost pacer periods in 12 attempts in a row; see vsm --check-host), 6 when another
+program has the I/O card (--instrument ports); after 3, 4 and 5 both field DACs are at 0.
 )";
 }

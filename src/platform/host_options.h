@@ -9,11 +9,14 @@
 enum class DisplayMode { window, terminal, headless };
 enum class InstrumentKind { sim, ports };
 
-// How simulated time runs: jumping to the next event, or following the wall clock
-// (factor 1) or a multiple of it.
+// How simulated time runs. fast: it jumps to the next event. Paced (fast and paced): the
+// same simulated time, held back between converter sequences to factor x the wall clock, so
+// a busy host slows the demo and never changes a number. Neither: the instrument follows the
+// wall clock (factor 1) or a multiple of it, where pacer periods can be lost.
 struct SpeedSetting {
   bool fast = false;
-  double realtime_factor = 1;
+  double factor = 1;
+  bool paced = false;
   bool operator==(const SpeedSetting&) const = default;
 };
 

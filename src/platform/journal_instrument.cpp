@@ -20,12 +20,13 @@ std::string crc32_hex(const std::string& text) {
   return hex;
 }
 
+// "fast", the paced demo's factor, "realtime" or "realtime:<factor>" (as --speed takes them).
 std::string speed_text(const SpeedSetting& speed) {
-  if (speed.fast) return "fast";
-  if (speed.realtime_factor == 1) return "realtime";
+  if (speed.fast && !speed.paced) return "fast";
+  if (!speed.fast && speed.factor == 1) return "realtime";
   char factor[32];
-  const auto written = std::to_chars(factor, factor + sizeof factor, speed.realtime_factor);
-  return {factor, written.ptr};
+  const auto written = std::to_chars(factor, factor + sizeof factor, speed.factor);
+  return (speed.paced ? "" : "realtime:") + std::string(factor, written.ptr);
 }
 }  // namespace
 

@@ -15,12 +15,14 @@
 #include "instrument/sim/shared_card.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/demo_pace.h"
 #include "platform/host_keyboard.h"
 #include "platform/operator_keyboard.h"
 #include "platform/progress_output.h"
 #include "platform/progress_watch.h"
 #include "platform/screen_log.h"
 #include "platform/sequence_safe_point.h"
+#include "platform/stop_request.h"
 #include "platform/stoppable_clock.h"
 #include "platform/system_clock.h"
 #include "runcontrol/run_sequence.h"
@@ -44,8 +46,10 @@ void whole_program(Context& ctx) {
 
 // The run over an instrument and its clock: the port trace, the safe points for a stop
 // request, the screen log, and the guard that zeroes the DACs however the run ends.
+// between_sequences, if given, runs at every safe point after the checks (the paced demo).
 RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo& instrument,
-                    Clock& clock, std::function<double()> now_s) {
+                    Clock& clock, std::function<double()> now_s,
+                    std::function<void()> between_sequences = {}) {
   std::optional<TracingPorts> tracing;
   PortIo* ports = &instrument;
   // Writing a file between two pacer waits of the real ports could cost a period.
@@ -60,13 +64,20 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
                             setup.options.screen_log_path);
   RunState state;
   state.journal_session.instrument = setup.instrument;
-  const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
+  const double time_factor = setup.speed.factor;
   ProgressWatch progress(state, screen, clock, time_factor,
                          progress_publisher(setup.progress, setup.progress_to_stderr));
   ProgressKeyboard progress_keys(*keys, progress);
   StoppableClock stoppable_clock(clock, [&progress] { progress.pause(); });
+  std::function<void()> after_sequence = trace_check(setup);
+  if (between_sequences)
+    after_sequence = [check = std::move(after_sequence), pace = std::move(between_sequences)] {
+      check();
+      pace();
+      check_stop();  // a stop that cut the pace short
+    };
   Context ctx{state,         *ports,          screen,
-              progress_keys, stoppable_clock, sequence_safe_point(trace_check(setup))};
+              progress_keys, stoppable_clock, sequence_safe_point(std::move(after_sequence))};
   const RunOutcome outcome = run_guarded(ctx, whole_program);
   setup.journal_failures = state.journal_session.failures;
   setup.exit_notes = state.exit_notes;
@@ -79,7 +90,7 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
 }  // namespace
 
 SimTime simulated_time(const SpeedSetting& speed) {
-  return speed.fast ? SimTime() : SimTime::realtime(speed.realtime_factor);
+  return speed.fast ? SimTime() : SimTime::realtime(speed.factor);
 }
 
 namespace {
@@ -99,8 +110,16 @@ RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
       [&](const std::string& prompt, const std::string& line) {
         bench_operator.line_entered(prompt, line);
       });
-  return run_over(setup, screen, operator_keyboard, instrument, clock,
-                  [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; });
+  std::optional<DemoPace> pace;
+  std::function<void()> between_sequences;
+  if (setup.speed.paced) {
+    pace.emplace(time, setup.speed.factor);
+    between_sequences = [&pace] { pace->hold(); };
+  }
+  return run_over(
+      setup, screen, operator_keyboard, instrument, clock,
+      [&time] { return static_cast<double>(time.now_ns()) * kSecondsPerNs; },
+      std::move(between_sequences));
 }
 
 // The ports were opened before the controller was forked, while root could: the port

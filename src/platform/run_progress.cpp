@@ -23,6 +23,10 @@ bool calibration_prompt(const std::string& prompt) {
   return starts_with(prompt, "Calibrando") &&
          prompt.find("Retirar calibrador") == std::string::npos;
 }
+// The question after a sequence kept losing pacer periods interrupts the phase under way.
+bool lost_periods_prompt(const std::string& prompt) {
+  return starts_with(prompt, "Perda de periodos");
+}
 // The ATTENUATOR raised during a measurement; the end menu's "em 1" belongs to the dialogue.
 bool ranging_prompt(const std::string& prompt) {
   return starts_with(prompt, "Colocar 'ATTENUATOR' em") &&
@@ -123,7 +127,7 @@ void RunProgress::prompt_shown(const RunState& state, const std::string& prompt,
       report_.sample = state.sample_name;
       plan_cycle(state);
     }
-  } else if (question && !ranging_prompt(prompt)) {
+  } else if (question && !ranging_prompt(prompt) && !lost_periods_prompt(prompt)) {
     start_phase(RunPhase::operator_dialogue, unwrapped_now_s_);
   }
   update_estimate();

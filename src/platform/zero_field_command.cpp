@@ -73,7 +73,7 @@ int run_zero_field_command(const HostOptions& options, PortIo* real_ports, const
                            std::uint64_t seed) {
   if (real_ports == nullptr) {
     SimTime time = options.speed && !options.speed->fast
-                       ? SimTime::realtime(options.speed->realtime_factor)
+                       ? SimTime::realtime(options.speed->factor)
                        : SimTime();
     SimulatedInstrument card(time, bench, seed);
     SimClock clock(time);

@@ -5,6 +5,7 @@
 
 #include "calibration/calibrate.h"
 #include "core/context.h"
+#include "core/program_exit.h"
 #include "cycle/cycle_engine.h"
 #include "cycle/journal_points.h"
 #include "display/graph_frames.h"
@@ -75,6 +76,32 @@ void configure(Context& ctx) {
   configure_collection(ctx);
 }
 
+// The Sample given up inside a point: aborted as at the end of a point, with what was
+// measured so far in its journal.
+void abandon_sample(RunState& state) {
+  state.point_under_way = false;
+  state.pass_number = 2;
+  state.aborted = 1;
+}
+
+// The Sample's cycle. Given up at the question after lost periods ("A"), it ends as an
+// aborted one, both DACs zeroed. A run that stops because no operator answered that question
+// journals the Sample as aborted first; the host then zeroes the DACs.
+void run_cycle_to_its_end(Context& ctx) {
+  try {
+    run_sample_cycle(ctx);
+  } catch (const SampleAbandoned&) {
+    abandon_sample(ctx.state);
+    zero_both_dacs(ctx);
+  } catch (const ProgramExit& e) {
+    if (e.status != kStatusCannotKeepTime) throw;
+    abandon_sample(ctx.state);
+    end_sample_journal(ctx);
+    store_sample_journal(ctx);
+    throw;
+  }
+}
+
 // One Sample from its entry to its record and its journal line; an aborted Sample has only
 // the journal line.
 void next_sample(Context& ctx) {
@@ -87,7 +114,7 @@ void next_sample(Context& ctx) {
   enter_sample(ctx);
   start_sample_journal(ctx);
   if (state.aborted == 0)
-    run_sample_cycle(ctx);
+    run_cycle_to_its_end(ctx);
   else
     zero_both_dacs(ctx);  // abandoned at [Medid. 4/4], before the cycle
   end_sample_journal(ctx);

@@ -109,6 +109,10 @@ bool read_settings_from(Context& ctx, ItemReader& reader) {
 
 std::optional<std::string> read_settings_values(RunState& state, ItemReader& reader) {
   KeyLines key_lines{};
+  // A key left out keeps the value of the previous reading; only a field that has none yet
+  // (the first reading) makes its key missing.
+  const std::array<bool, kKeys.size()> kept = {state.step_count > 0, state.reference_mass > 0,
+                                               !state.holder_file_name.empty()};
   std::optional<std::string> mistake;
   int refused = 0;
   while (!reader.at_end()) {
@@ -129,7 +133,7 @@ std::optional<std::string> read_settings_values(RunState& state, ItemReader& rea
   if (mistake) return mistake;
   if (refused != 0) return too_many_steps_message(refused);
   for (std::size_t k = 0; k < kKeys.size(); ++k)
-    if (key_lines[k] == 0)
+    if (key_lines[k] == 0 && !kept[k])
       return std::string("Falta a chave ") + kKeys[k] + ": corrigir VSM.INI e <CR>.";
   return std::nullopt;
 }

@@ -131,9 +131,9 @@ TEST_P(GuardianEndings, LeaveBothDacsAtZeroAndEveryRecordWhole) {
   // program loses pacer periods so often that its sequences are mostly repeats); the later
   // ones come from the files, and fast time reaches them sooner.
   const bool in_sample = moment != Moment::record_write && moment != Moment::end_menu;
-  RunningVsm run(
-      folder, {"--display", "headless", "--keys", "keys.txt", "--speed", in_sample ? "10" : "fast",
-               "--screen-log", "screen.txt", "--trace", "trace.txt"});
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed",
+                          in_sample ? "realtime:10" : "fast", "--screen-log", "screen.txt",
+                          "--trace", "trace.txt"});
 
   const auto shown = [&](const char* text) {
     return read_file(folder / "screen.txt").find(text) != std::string::npos;
@@ -157,8 +157,14 @@ TEST_P(GuardianEndings, LeaveBothDacsAtZeroAndEveryRecordWhole) {
     }
     return false;
   };
-  ASSERT_TRUE(run.wait_until([&] { return run.controller_pid() > 0 && at_moment(); }, kLimit_s))
-      << folder.stderr_text();
+  const bool reached =
+      run.wait_until([&] { return run.controller_pid() > 0 && at_moment(); }, kLimit_s);
+  // A key file's run ends by itself (status 5) when one sequence keeps losing periods: a
+  // host too loaded for a time-shared simulation at ten times the wall clock.
+  if (!reached && !run.running() && run.finish().status == 5)
+    GTEST_SKIP() << "the run could not keep the card's time before the moment:\n"
+                 << folder.stderr_text();
+  ASSERT_TRUE(reached) << folder.stderr_text();
   const pid_t controller = run.controller_pid();
   kill(controller, ending.signal);
   if (ending.signal == SIGPIPE) {

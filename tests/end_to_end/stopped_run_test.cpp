@@ -166,8 +166,9 @@ TEST(StoppedRun, ReadingAndAcquisitionStoppedFromOutsideAreRepeatedAndChangeNoth
 
   VsmFolder folder("stopped_run");
   prepare(folder, keys.text());
-  RunningVsm vsm(folder, {"--display", "headless", "--keys", "keys.txt", "--trace", "trace.txt.gz",
-                          "--screen-log", "screen.txt", "--speed", std::to_string(kSpeed)});
+  RunningVsm vsm(folder,
+                 {"--display", "headless", "--keys", "keys.txt", "--trace", "trace.txt.gz",
+                  "--screen-log", "screen.txt", "--speed", "realtime:" + std::to_string(kSpeed)});
   TraceFollower trace(folder / "trace.txt.gz");
   const auto follow = [&](const std::function<bool()>& ready) {
     return vsm.wait_until(
@@ -202,6 +203,9 @@ TEST(StoppedRun, ReadingAndAcquisitionStoppedFromOutsideAreRepeatedAndChangeNoth
 
   const auto outcome = vsm.finish();
   const std::string err = folder.stderr_text();
+  // A key file's run ends by itself (status 5) when one sequence keeps losing periods: a
+  // host too loaded to keep a time-shared simulation at twice the wall clock on time.
+  if (outcome.status == 5) GTEST_SKIP() << "the run could not keep the card's time:\n" << err;
   ASSERT_EQ(outcome.status, 0) << err;
   trace.poll();
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -33,9 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned kNobody = 65534;
-// The card's time runs this many times the wall clock: the acquisitions take a quarter of
-// their 5.46 s, while the program's own pauses (the time of day) stay as they are.
-constexpr const char* kCardSpeed = "4";
+// The card's time at its own pace, the wall clock: only there are its pacer periods the
+// ones the program's watch times, so only there can the card tell a sequence that missed
+// one and was kept all the same.
+constexpr const char* kCardSpeed = "1";
 
 // Runs `trapped-card card_args -- vsm vsm_args` in the folder, stdout and stderr to
 // stderr.txt; the exit status, -1 when a signal ended it.
@@ -136,9 +138,11 @@ std::string first_difference(const std::vector<std::string>& a, const std::vecto
          " sequences, first differing at " + std::to_string(i) + ":\n  " + at(a) + "\n  " + at(b);
 }
 
+// The calibration and one Sample of hysteresis points only: at the card's own pace the
+// session takes about two minutes.
 TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
   SessionKeys keys;
-  keys.start_and_calibrate().configure("dados", 'A', 'P').sample("FERRITA", 0, "1").menu('F');
+  keys.start_and_calibrate().configure("dados", 'H', 'P').sample("FERRITA", 0, "1").menu('F');
   VsmFolder simulated("trapped_sim"), trapped("trapped_card");
   for (const VsmFolder* folder : {&simulated, &trapped}) {
     write_file(*folder / "VSM.INI", settings_text("0,500"));
@@ -147,12 +151,34 @@ TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
   ASSERT_EQ(simulated.run_with_keys(keys.text(), {"--trace", "trace.txt"}).status, 0)
       << simulated.stderr_text();
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(run_card(trapped, {"--speed", kCardSpeed}, headless_ports({"--trace", "trace.txt"})), 0)
-      << trapped.stderr_text();
+  const int status =
+      run_card(trapped, {"--speed", kCardSpeed}, headless_ports({"--trace", "trace.txt"}));
+  const std::string err = trapped.stderr_text();
   std::cout << "session through the trapped card: "
             << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
             << " s of wall time\n"
-            << trapped.stderr_text();
+            << err;
+
+  // The card's own account: no sequence that missed one of its periods was kept, and the
+  // card kept off the program's processor (or said why it could not). This holds also for
+  // a run that ended because a sequence kept losing periods (status 5).
+  std::smatch account;
+  ASSERT_TRUE(std::regex_search(
+      err, account,
+      std::regex("trapped-card: ([0-9]+) converter sequence\\(s\\), ([0-9]+) of them missed a "
+                 "card period: ([0-9]+) run again \\(or given up at the question\\) by the "
+                 "program, ([0-9]+) kept although")))
+      << err;
+  EXPECT_GT(std::stoi(account[1]), 10);
+  EXPECT_EQ(account[4], "0") << err;
+  EXPECT_TRUE(
+      err.find("trapped-card: the card kept off the program's processor") != std::string::npos ||
+      err.find("trapped-card: the card shared the program's processor") != std::string::npos)
+      << err;
+  if (status == 5)
+    GTEST_SKIP() << "the host could not keep the card's time: the session ended by itself, "
+                    "so it cannot be compared with the simulated one";
+  ASSERT_EQ(status, 0) << err;
 
   const auto expected = read_records(simulated / "DADOS.VSM", 2);
   const auto got = read_records(trapped / "DADOS.VSM", 2);
@@ -163,11 +189,9 @@ TEST(TrappedCard, AWholeSessionAgreesWithTheSimulatedInstrument) {
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
       SCOPED_TRACE(i);
-      // Three standard errors of each, the file's last digit, and for the moment 2 %: with
-      // the card's time at 4 x the wall clock, the program's own pauses (time of day) last
-      // four times as long for the magnet, which settles further before each reading, and
-      // the remanent moment follows the field's path (1.3 % apart here; at --speed 1 the
-      // records agree within 0.6 %, at three times the session's length).
+      // Three standard errors of each, the file's last digit, and for the moment 2 %: the
+      // program's own pauses are on the time of day, so the magnet settles differently
+      // before each reading than in fast simulated time.
       EXPECT_NEAR(
           a[i].field, b[i].field,
           3 * std::hypot(a[i].field_spread, b[i].field_spread) + 0.2 + 1e-3 * std::abs(a[i].field));

@@ -64,14 +64,15 @@ TEST(HostKeyboard, TheOperatorsKeysComeAfterTheWholeFile) {
 }
 
 // The question after lost pacer periods comes whenever the host is loaded: the file's keys,
-// typed ahead or not, stay for the dialogue they were written for; once the file has run
-// out the operator answers it, and a headless run ends as at any other wait.
+// typed ahead or not, stay for the dialogue they were written for, and the question gets the
+// empty key (nobody to answer); once the file has run out the operator answers it, and a
+// headless run ends as at any other wait.
 TEST(HostKeyboard, TheQuestionAfterLostPeriodsTakesNoKeyOfTheFile) {
   KeyQueue live;
   HostKeyboard keyboard(parse_key_script("a{Ahead}b"), &live);
-  EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "\r");
+  EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "");
   EXPECT_EQ(keyboard.wait_key(KeyWait::question), "a");
-  EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "\r");  // b waits in the buffer
+  EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "");  // b waits in the buffer
   EXPECT_EQ(keyboard.look_key(), "b");
   live.push("z");
   EXPECT_EQ(keyboard.wait_key(KeyWait::lost_periods), "z");

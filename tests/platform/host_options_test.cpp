@@ -17,7 +17,7 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(o.screenshot_path, "s.png");
   EXPECT_EQ(o.screen_log_path, "log");
   EXPECT_EQ(o.instrument, InstrumentKind::sim);
-  EXPECT_EQ(o.speed, (SpeedSetting{false, 2.5}));
+  EXPECT_EQ(o.speed, (SpeedSetting{true, 2.5, true}));  // the paced demo
   EXPECT_EQ(o.bench_path, "b.ini");
   EXPECT_EQ(o.seed, 42u);
   EXPECT_EQ(o.trace_path, "t.txt");
@@ -25,6 +25,7 @@ TEST(HostOptions, ReadsEveryOption) {
 
   EXPECT_EQ(parse_host_options({"--speed", "fast"}).speed, (SpeedSetting{true, 1}));
   EXPECT_EQ(parse_host_options({"--speed=realtime"}).speed, (SpeedSetting{false, 1}));
+  EXPECT_EQ(parse_host_options({"--speed", "realtime:4"}).speed, (SpeedSetting{false, 4}));
   EXPECT_EQ(parse_host_options({"--instrument", "ports"}).instrument, InstrumentKind::ports);
   EXPECT_TRUE(parse_host_options({"--help"}).help);
   EXPECT_TRUE(parse_host_options({"-h"}).help);
@@ -81,10 +82,13 @@ TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
       {{"--keys"}, "--keys needs a value"},
       {{"--keys="}, "--keys needs a file name"},
       {{"--instrument", "card"}, "--instrument takes sim or ports, not 'card'"},
-      {{"--speed", "0"}, "--speed takes fast, realtime or a factor above 0"},
-      {{"--speed", "-2"}, "--speed takes fast, realtime or a factor above 0"},
-      {{"--speed", "2x"}, "--speed takes fast, realtime or a factor above 0"},
-      {{"--speed", "nan"}, "--speed takes fast, realtime or a factor above 0"},
+      {{"--speed", "0"}, "--speed takes fast, realtime, realtime:FACTOR or a factor above 0"},
+      {{"--speed", "-2"}, "--speed takes fast, realtime, realtime:FACTOR or a factor above 0"},
+      {{"--speed", "2x"}, "--speed takes fast, realtime, realtime:FACTOR or a factor above 0"},
+      {{"--speed", "nan"}, "--speed takes fast, realtime, realtime:FACTOR or a factor above 0"},
+      {{"--speed", "realtime:"}, "--speed takes fast, realtime, realtime:FACTOR"},
+      {{"--speed", "realtime:0"}, "--speed takes fast, realtime, realtime:FACTOR"},
+      {{"--speed", "realtime:fast"}, "--speed takes fast, realtime, realtime:FACTOR"},
       {{"--seed", "-1"}, "--seed takes a whole number"},
       {{"--seed", "99999999999999999999"}, "--seed takes a whole number"},
       {{"--help=yes"}, "--help takes no value"},

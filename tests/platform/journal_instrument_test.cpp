@@ -18,6 +18,8 @@ TEST(JournalInstrument, NamesTheBenchByItsChecksumSeedAndSpeed) {
   EXPECT_EQ(simulated_instrument_description("", "", 1, SpeedSetting{false, 1}).bench_crc32,
             "00000000");
   EXPECT_EQ(simulated_instrument_description("", "", 1, SpeedSetting{false, 1}).speed, "realtime");
-  EXPECT_EQ(simulated_instrument_description("", "", 1, SpeedSetting{false, 2.5}).speed, "2.5");
+  EXPECT_EQ(simulated_instrument_description("", "", 1, SpeedSetting{false, 2.5}).speed,
+            "realtime:2.5");
+  EXPECT_EQ(simulated_instrument_description("", "", 1, SpeedSetting{true, 20, true}).speed, "20");
 }
 }  // namespace

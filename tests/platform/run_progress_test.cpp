@@ -56,6 +56,50 @@ TEST(ProgressText, NamesThePhaseThePointAndTheTimes) {
   for (const Case& c : cases) EXPECT_EQ(progress_text(c.report, c.factor), c.text);
 }
 
+// The question after lost pacer periods, and the repeats around it, belong to the phase
+// under way: the count of points and the times go on across it.
+TEST(RunProgress, TheQuestionAfterLostPeriodsKeepsThePhaseUnderWay) {
+  RunState state;
+  state.step_count = 3;
+  state.cycle_kind = "H";
+  state.cycle_start = "Z";
+  state.sample_name = "FERRITA";
+  RunProgress progress;
+  progress.question_answered(100);
+  progress.prompt_shown(state, "Aplicando campo H (aprox.10 mT)...", 101, false);
+  state.pass_number = 1;
+  state.segment_number = 1;
+  state.point_index = 1;
+  progress.point_done(state, 120);
+  const ProgressReport before = progress.report();
+  ASSERT_EQ(before.phase, RunPhase::cycle);
+  ASSERT_EQ(before.point, 1);
+
+  progress.prompt_shown(
+      state, "Perda de periodos do relogio: aquisicao de M falhou 4 vezes. <CR> ou A)bortar?", 150,
+      true);
+  EXPECT_EQ(progress.report().phase, RunPhase::cycle);
+  progress.question_answered(160);
+  progress.prompt_shown(state, "Medindo magnetizacao M (histerese)...", 161, false);
+  state.point_index = 2;
+  progress.point_done(state, 180);
+  const ProgressReport after = progress.report();
+  EXPECT_EQ(after.phase, RunPhase::cycle);
+  EXPECT_EQ(after.point, 2);
+  EXPECT_EQ(after.points, before.points);
+  EXPECT_DOUBLE_EQ(after.elapsed_s, 80);  // from the answer that started the cycle at 100
+
+  RunProgress calibrating;
+  calibrating.question_answered(10);
+  calibrating.prompt_shown(state, "Calibrando H aplicado...", 11, false);
+  calibrating.prompt_shown(
+      state, "Perda de periodos do relogio: leitura de H falhou 4 vezes. Repetir: <CR>.", 40, true);
+  calibrating.question_answered(45);
+  calibrating.prompt_shown(state, "Calibrando H aplicado...", 46, false);
+  EXPECT_EQ(calibrating.report().phase, RunPhase::calibration);
+  EXPECT_DOUBLE_EQ(calibrating.report().elapsed_s, 36);
+}
+
 // One calibration and one Sample of the soft ferrite on the simulated bench in fast time,
 // followed as the host follows it: every progress line is kept with the time it was shown.
 class ProgressSession {

@@ -15,11 +15,15 @@ TEST(SpeedNote, SaysHowLongTheDemoTakesAtThisSpeedAndHowToChangeIt) {
       {{false, 1},
        "in real time: the demo's calibration and one Sample take about 38 minutes",
        "--speed 10"},
-      {{false, 10},
-       "runs 10 times faster than the real one, the demo's calibration and one "
-       "Sample in about 4 minutes",
+      {{true, 10, true},
+       "runs up to 10 times faster than the real one, on its own time (a busy host slows it "
+       "and changes no number), the demo's calibration and one Sample in about 4 minutes",
        "--speed realtime"},
-      {{false, 200}, "in about 11 seconds", "--speed realtime"},
+      {{true, 200, true}, "in about 11 seconds", "--speed realtime"},
+      {{false, 4},
+       "on the wall clock 4 times faster than the real one (pacer periods can be "
+       "lost), the demo's calibration and one Sample in about 9 minutes",
+       "--speed realtime"},
   };
   for (const Case& c : cases) {
     const auto note = speed_note(c.speed);

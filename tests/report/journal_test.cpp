@@ -209,6 +209,27 @@ TEST_F(Journal, RecordsAreFoundInTheJournalsOrder) {
   EXPECT_TRUE(journal.issues().empty());
 }
 
+// A line whose members come in another order than the program writes them (its point
+// lists before its record's AMO line) gives the same record.
+TEST(JournalReader, TakesTheMembersInAnyOrder) {
+  const std::string line = sample_line(kFirstLine, 1e-3);
+  const std::string collection =
+      "\"collection\":{\"file\":\"W.VSM\",\"first_line\":" + kFirstLine + "},";
+  std::string moved = replaced(line, collection, "");
+  moved.insert(moved.rfind('}'), "," + collection.substr(0, collection.size() - 1));
+  const std::string amo = "\"AMO\",\"AMOSTRA 1\",.25,\"05/03/1996\"";
+  for (const std::string& text : {line, moved}) {
+    JournalReader journal = JournalReader::from_text(text, "J.jsonl");
+    const auto record = journal.find(amo);
+    ASSERT_TRUE(record) << text;
+    EXPECT_EQ(record->his.size(), 6u);
+    EXPECT_EQ(record->rem.size(), 5u);
+    EXPECT_EQ(record->measured.size(), 2u);
+    EXPECT_FLOAT_EQ(record->his[2].moment, 150.2149f);
+    EXPECT_TRUE(journal.issues().empty());
+  }
+}
+
 // A FIFO as the journal or as the Collection file is refused at once instead of waiting
 // for a writer.
 TEST_F(Journal, AFifoIsRefused) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,78 @@ TEST_F(RunSequenceTest, AbortAtTheLastSampleQuestionZeroesBothDacsAndStoresNothi
   EXPECT_EQ(t.state.aborted, 1);
   EXPECT_FALSE(t.ctx.screen.in_graphics_mode());  // "F" at the end menu
   EXPECT_EQ(t.clock.bells, 3);
+}
+
+// The manual clock, on which every pacer wait comes a second late while losing() holds.
+class SometimesLosingClock : public ManualClock {
+ public:
+  std::int64_t monotonic_ns() override {
+    if (losing && losing()) late_ns_ += 1'000'000'000;
+    return ManualClock::monotonic_ns() + late_ns_;
+  }
+  std::function<bool()> losing;
+
+ private:
+  std::int64_t late_ns_ = 0;
+};
+
+// Every sequence of Segment 3's first point loses periods; at the question the operator
+// gives the Sample up with "A": it is journalled as aborted with the points measured
+// before, nothing is stored, both DACs are zeroed and the end menu comes.
+TEST_F(RunSequenceTest, AAtTheQuestionAfterLostPeriodsAbortsTheSampleWithItsPointsJournalled) {
+  SometimesLosingClock clock;
+  bool given_up = false;
+  clock.losing = [&] { return t.state.segment_number == 3 && !given_up; };
+  Context losing_ctx{t.state, t.ports, t.ctx.screen, op, clock};
+  configure_and_enter("\r");
+  std::size_t abort_at = 0, menu_at = 0;
+  const std::string question = "Perda de periodos do relogio:";
+  op.on(question, [&] {
+    given_up = true;
+    abort_at = t.ports.accesses.size();
+  });
+  op.answer(question, {"a"});
+  op.on(kEndMenu, [&] { menu_at = t.ports.accesses.size(); });
+  op.answer(kEndMenu, {"f"});
+  run_program(losing_ctx);
+
+  const auto asked = std::find_if(op.questions.begin(), op.questions.end(),
+                                  [&](const std::string& q) { return q.starts_with(question); });
+  ASSERT_NE(asked, op.questions.end());
+  EXPECT_TRUE(asked->ends_with("falhou 4 vezes. <CR> ou A)bortar?")) << *asked;
+  EXPECT_EQ(std::next(asked)->substr(0, 14), kEndMenu);
+  EXPECT_EQ(t.state.aborted, 1);
+  EXPECT_FALSE(std::filesystem::exists("DADOS.VSM"));
+
+  auto writes = [](auto first, auto last) {
+    std::vector<PortAccess> out;
+    std::copy_if(first, last, std::back_inserter(out),
+                 [](const PortAccess& a) { return a.kind != PortAccess::in && a.port != 0x61; });
+    return out;
+  };
+  TestContext zeroing;
+  write_fine_dac(zeroing.ctx, 0);
+  write_main_dac(zeroing.ctx, 0);
+  ASSERT_GT(menu_at, abort_at);
+  const auto begin = t.ports.accesses.begin();
+  EXPECT_EQ(writes(begin + static_cast<long>(abort_at), begin + static_cast<long>(menu_at)),
+            writes(zeroing.ports.accesses.begin(), zeroing.ports.accesses.end()));
+
+  std::istringstream journal(ScratchDirectory::read("DADOS.VSM.jsonl"));
+  std::vector<nlohmann::json> lines;
+  for (std::string line; std::getline(journal, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 2u);  // the session, the Sample
+  const nlohmann::json& sample = lines[1];
+  EXPECT_EQ(sample["aborted"], true);
+  EXPECT_TRUE(sample["collection"].is_null());
+  // Every point measured before Segment 3, and none of it.
+  ASSERT_FALSE(sample["points"].empty());
+  int segment_two = 0;
+  for (const auto& point : sample["points"]) {
+    EXPECT_LT(point["segment"].get<int>(), 3) << point;
+    segment_two += point["segment"] == 2;
+  }
+  EXPECT_GT(segment_two, 0);
 }
 
 TEST_F(RunSequenceTest, TheEndMenuIgnoresOtherKeysAndAsksForTheAttenuatorOnlyWhenNeeded) {

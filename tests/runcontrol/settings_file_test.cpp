@@ -236,6 +236,22 @@ TEST(ReadSettings, AMistakeIsToldUntilTheFileIsCorrected) {
   }
 }
 
+// A re-reading without some keys keeps their values from the reading before, unasked.
+TEST(ReadSettings, AKeyLeftOutAtAReReadingKeepsItsValue) {
+  ScratchDirectory dir;
+  TestContext t;
+  CorrectingOperator op(t.test_screen.screen, {});
+  Context ctx{t.state, t.ports, t.test_screen.screen, op, t.clock};
+  ScratchDirectory::write("VSM.INI", kGood);
+  read_settings(ctx);
+  ScratchDirectory::write("VSM.INI", "MASS.CALIBRADOR,.2\r\n");
+  read_settings(ctx);
+  EXPECT_EQ(op.prompts, std::vector<std::string>{});
+  EXPECT_EQ(steps(t.state), (std::vector<float>{0, 50, 100}));
+  EXPECT_EQ(t.state.reference_mass, 0.2f);
+  EXPECT_EQ(t.state.holder_file_name, "PORTAS.VSM");
+}
+
 // Every shape the reader takes as written reads as it did, with nothing to correct.
 TEST(ReadSettings, EveryWellWrittenShapeIsReadWithoutAQuestion) {
   for (const std::string& file : std::vector<std::string>{

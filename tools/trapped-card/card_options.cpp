@@ -75,7 +75,8 @@ samples it asks for.
   --bench FILE     the samples on the simulated bench (default: the built-in demo bench)
   --seed N         seed of the simulated noise (default: the bench file's, else 1)
   --speed FACTOR   the card's time runs FACTOR times the wall clock (default 1); the
-                   program's own pauses stay on the time of day
+                   program's own pauses stay on the time of day, and only at 1 can the
+                   program's check of its pacer periods hold
   --trace FILE     every access the card answered, in the format of vsm --trace
   --refuse-ioperm  ioperm and iopl fail with EPERM, as without the right to the ports
   -h, --help       show this text

@@ -18,14 +18,35 @@ constexpr unsigned kSpinsPerLook = 4096;
 constexpr auto kIdleAfter = std::chrono::milliseconds(20);
 constexpr timespec kIdleSleep{0, 200'000};
 
-// Off the processor the client spins on, when the scheduler has put the server there: on
-// any of the others it was allowed at the start.
-void keep_off_client(const Mailbox& mailbox, const cpu_set_t& allowed) {
+// Off the processor the client last ran on, as soon as it is known and whenever it
+// changes: on any of the others the server was allowed at the start. (A server that waited
+// until it found itself there could be put on a stopped client's processor meanwhile and
+// starve it once it runs again.)
+void keep_off_client(const Mailbox& mailbox, const cpu_set_t& allowed, ServedProgram& served) {
   const int client = mailbox.client_processor.load(std::memory_order_relaxed);
-  if (client < 0 || sched_getcpu() != client || CPU_COUNT(&allowed) < 2) return;
+  if (client < 0 || client == served.client_processor) return;
+  served.client_processor = client;
+  if (!CPU_ISSET(client, &allowed)) return;  // a processor the server never runs on
+  if (CPU_COUNT(&allowed) < 2) {
+    served.shared_processor = true;
+    return;
+  }
   cpu_set_t set = allowed;
   CPU_CLR(client, &set);
-  sched_setaffinity(0, sizeof set, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) {
+    served.shared_processor = true;
+    return;
+  }
+  // Off the program's processor the card may take real-time priority, just below the
+  // program's: a busy host then no longer holds up the card's answers (and so its pacer).
+  // On a processor it shared with the program it must not: the program spins there for
+  // the answer.
+  if (served.fifo_priority == 0) {
+    sched_param param{};
+    param.sched_priority = sched_get_priority_max(SCHED_FIFO) - 1;
+    served.fifo_priority =
+        sched_setscheduler(0, SCHED_FIFO, &param) == 0 ? param.sched_priority : -1;
+  }
 }
 
 void read_screen_log(int fd, ScreenOperator& screen_operator) {
@@ -55,7 +76,7 @@ ServedProgram serve_card(Mailbox& mailbox, PortIo& ports, ScreenOperator& screen
       else
         ports.write_port(mailbox.port, mailbox.value);
       mailbox.answered.store(request, std::memory_order_release);
-      keep_off_client(mailbox, allowed);
+      keep_off_client(mailbox, allowed, served);
       ++served.accesses;
       spins = 0;
       last_access = SteadyClock::now();

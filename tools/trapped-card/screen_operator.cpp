@@ -60,6 +60,7 @@ void ScreenOperator::take(std::string_view log_bytes) {
 
 void ScreenOperator::act(const std::vector<std::string_view>& rows) {
   const std::string_view prompt = rows[kPromptRow - 1];
+  if (prompt.starts_with("Perda de periodos")) ++lost_periods_questions_;
   if (prompt.find("[Medid. 4/4]") != std::string_view::npos) {
     // What the keys at "[Medid. 1/4]" and "[Medid. 2/4]" were, as the panel shows them.
     bench_.line_entered("[Medid. 1/4]", panel_sample_name(rows[kSampleRow - 1]));

@@ -23,6 +23,9 @@ class ScreenOperator {
   // More of the screen log; every entry completed by it is acted on, in order.
   void take(std::string_view log_bytes);
   int screens_read() const { return screens_read_; }
+  // The questions after a sequence kept losing pacer periods: the program judged the
+  // sequence before broken.
+  int lost_periods_questions() const { return lost_periods_questions_; }
 
  private:
   void act(const std::vector<std::string_view>& rows);
@@ -30,6 +33,7 @@ class ScreenOperator {
   BenchOperator bench_;
   std::string pending_;
   int screens_read_ = 0;
+  int lost_periods_questions_ = 0;
 };
 
 // The sample's name and holder digit on the StatusPanel rows ("Amostra: NAME",

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "platform/realtime_setup.h"
 #include "platform/system_clock.h"
 #include "screen_operator.h"
+#include "sequence_audit.h"
 
 namespace {
 
@@ -106,8 +108,15 @@ std::string groups_text(const Credentials& c) {
   return text.empty() ? "none" : text;
 }
 
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
 void report_served(const ServedProgram& served, const Mailbox& mailbox,
-                   const ScreenOperator& screen_operator, const EdgeLatenessRecorder& recorder) {
+                   const ScreenOperator& screen_operator, const EdgeLatenessRecorder& recorder,
+                   const SequenceAudit& audit, double speed) {
   report(std::to_string(served.accesses) + " port access(es) answered, " +
          std::to_string(screen_operator.screens_read()) + " screen(s) read");
   const int processes = std::min(mailbox.processes.load(), Mailbox::kMaxProcesses);
@@ -124,6 +133,29 @@ void report_served(const ServedProgram& served, const Mailbox& mailbox,
            lateness_text(recorder.lateness_quantile_ns(kNearlyAll)) + ", at most " +
            lateness_text(recorder.max_lateness_ns()) + "; " +
            std::to_string(recorder.missed_periods()) + " period(s) missed");
+  if (audit.sequences() > 0) {
+    std::string line = std::to_string(audit.sequences()) + " converter sequence(s), " +
+                       std::to_string(audit.missed()) +
+                       " of them missed a card period: " + std::to_string(audit.repeated()) +
+                       " run again (or given up at the question) by the program, " +
+                       std::to_string(audit.kept()) + " kept although they missed one";
+    if (!audit.kept_examples().empty()) line += " (" + joined(audit.kept_examples()) + ")";
+    if (speed != 1)
+      line += "; at --speed " + (std::ostringstream() << speed).str() +
+              " the card's periods are not the ones the program times, so its check cannot hold";
+    report(line);
+  }
+  if (served.client_processor >= 0)
+    report(served.shared_processor
+               ? "the card shared the program's processor " +
+                     std::to_string(served.client_processor) +
+                     ": no other processor is allowed to it, so the program's waits and the "
+                     "card's answers take turns there"
+               : "the card kept off the program's processor " +
+                     std::to_string(served.client_processor) +
+                     (served.fifo_priority > 0
+                          ? ", under FIFO priority " + std::to_string(served.fifo_priority)
+                          : ", time-shared (FIFO priority not permitted)"));
 }
 
 int exit_status(int wait_status) {
@@ -184,10 +216,12 @@ int main(int argc, char** argv) {
   EdgeLatenessRecorder recorder;
   instrument.set_edge_recorder(&recorder);
   ScreenOperator screen_operator(instrument);
+  SequenceAudit audit(instrument, recorder,
+                      [&screen_operator] { return screen_operator.lost_periods_questions(); });
   std::optional<TracingPorts> tracing;
-  PortIo* ports = &instrument;
+  PortIo* ports = &audit;
   if (trace.is_open())
-    ports = &tracing.emplace(instrument, trace, [] { return SystemClock().time_of_day_s(); });
+    ports = &tracing.emplace(audit, trace, [] { return SystemClock().time_of_day_s(); });
 
   // A card of its own, so a lock of its own: programs on other trapped cards, and on the
   // real one, are no neighbours of this one.
@@ -223,6 +257,7 @@ int main(int argc, char** argv) {
     report("writing the trace file failed");
     if (status == 0) status = kStatusFailure;
   }
-  report_served(served, *mailbox, screen_operator, recorder);
+  audit.finish();
+  report_served(served, *mailbox, screen_operator, recorder, audit, options.speed);
   return status;
 }

@@ -2,11 +2,12 @@
 
 #include <unistd.h>
 
-#include <simdjson.h>
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <string_view>
 #include <utility>
 
 #include "core/file_errors.h"
@@ -15,9 +16,7 @@
 #include "vsm-report/regular_file.h"
 
 namespace {
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::object;
+using nlohmann::json;
 
 // The table bounds of the data model: Segments 1 to 5, points 0 to 20.
 constexpr int kLastSegment = 5;
@@ -27,24 +26,27 @@ std::string quoted(std::string_view text) {
   return '"' + std::string(text) + '"';
 }
 
+// The member of an object, or none; an object's first member of that name counts.
+const json* member_of(const json& o, const char* name) {
+  const auto found = o.find(name);
+  return found == o.end() ? nullptr : &*found;
+}
+
 // Reads the members of one line in the documented form; the first member that is not in
 // it is kept in problem, and every later read gives none.
 class LineForm {
  public:
   bool good() const { return problem.empty(); }
 
-  std::optional<element> member(const object& o, const char* name, const char* where) {
-    element value;
-    if (!good()) return std::nullopt;
-    if (o[name].get(value) != simdjson::SUCCESS) {
-      fail(std::string("no ") + quoted(name) + where);
-      return std::nullopt;
-    }
+  const json* member(const json& o, const char* name, const char* where) {
+    if (!good()) return nullptr;
+    const json* value = member_of(o, name);
+    if (value == nullptr) fail(std::string("no ") + quoted(name) + where);
     return value;
   }
 
   // A number in the single-precision range; none when absent (with absent_ok) or null.
-  std::optional<double> number(const object& o, const char* name, const char* where = "",
+  std::optional<double> number(const json& o, const char* name, const char* where = "",
                                bool absent_ok = false, bool null_ok = false) {
     const auto value = any_number(o, name, where, absent_ok, null_ok);
     if (value && std::fabs(*value) > FLT_MAX) {
@@ -55,25 +57,24 @@ class LineForm {
   }
 
   // Any number JSON holds (a double), before a range is checked.
-  std::optional<double> any_number(const object& o, const char* name, const char* where,
+  std::optional<double> any_number(const json& o, const char* name, const char* where,
                                    bool absent_ok = false, bool null_ok = false) {
     if (!good()) return std::nullopt;
-    element value;
-    if (o[name].get(value) != simdjson::SUCCESS) {
+    const json* value = member_of(o, name);
+    if (value == nullptr) {
       if (!absent_ok) fail(std::string("no ") + quoted(name) + where);
       return std::nullopt;
     }
-    if (null_ok && value.is_null()) return std::nullopt;
-    double number = 0;
-    if (!value.is_number() || value.get_double().get(number) != simdjson::SUCCESS) {
+    if (null_ok && value->is_null()) return std::nullopt;
+    if (!value->is_number()) {
       fail(quoted(name) + where + " is not a number");
       return std::nullopt;
     }
-    return number;
+    return value->get<double>();
   }
 
   // An error or a spread: a number not below 0.
-  std::optional<double> error(const object& o, const char* name, const char* where = "",
+  std::optional<double> error(const json& o, const char* name, const char* where = "",
                               bool null_ok = false) {
     const auto value = number(o, name, where, false, null_ok);
     if (value && *value < 0) {
@@ -84,8 +85,7 @@ class LineForm {
   }
 
   // A whole number from low to high.
-  std::optional<int> whole(const object& o, const char* name, int low, int high,
-                           const char* where) {
+  std::optional<int> whole(const json& o, const char* name, int low, int high, const char* where) {
     const auto value = any_number(o, name, where);
     if (!value) return std::nullopt;
     if (*value != std::floor(*value) || *value < low || *value > high) {
@@ -96,10 +96,9 @@ class LineForm {
     return static_cast<int>(*value);
   }
 
-  std::string text(const object& o, const char* name) {
-    std::string_view value;
-    if (!good() || o[name].get_string().get(value) != simdjson::SUCCESS) return {};
-    return std::string(value);
+  std::string text(const json& o, const char* name) {
+    const json* value = good() ? member_of(o, name) : nullptr;
+    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string{};
   }
 
   void fail(std::string message) {
@@ -109,16 +108,14 @@ class LineForm {
   std::string problem;
 };
 
-void points_of(LineForm& form, const element& list, const char* where,
+void points_of(LineForm& form, const json& list, const char* where,
                std::vector<JournalRecordPoint>& points) {
-  array entries;
-  if (list.get_array().get(entries) != simdjson::SUCCESS) {
+  if (!list.is_array()) {
     form.fail(std::string("the list") + where + " is not a list");
     return;
   }
-  for (const element entry : entries) {
-    object o;
-    if (entry.get_object().get(o) != simdjson::SUCCESS) {
+  for (const json& o : list) {
+    if (!o.is_object()) {
       form.fail(std::string("a point") + where + " is not an object");
       return;
     }
@@ -136,27 +133,22 @@ void points_of(LineForm& form, const element& list, const char* where,
 
 // Measured points without every member are left out: they only refine the errors. Those
 // members that are there are checked all the same.
-void measured_of(LineForm& form, const element& list,
+void measured_of(LineForm& form, const json& list,
                  std::map<std::tuple<char, int, int>, MeasuredError>& measured) {
-  array entries;
-  if (list.get_array().get(entries) != simdjson::SUCCESS) {
+  if (!list.is_array()) {
     form.fail("\"points\" is not a list");
     return;
   }
   constexpr const char* kWhere = " of a measured point";
-  for (const element entry : entries) {
-    object o;
-    if (entry.get_object().get(o) != simdjson::SUCCESS) {
+  for (const json& o : list) {
+    if (!o.is_object()) {
       form.fail("a measured point is not an object");
       return;
     }
     const std::string curve = form.text(o, "curve");
-    element ignored;
-    const bool whole = (curve == "HIS" || curve == "REM") &&
-                       o["segment"].get(ignored) == simdjson::SUCCESS &&
-                       o["index"].get(ignored) == simdjson::SUCCESS &&
-                       o["moment_error_uam2"].get(ignored) == simdjson::SUCCESS &&
-                       o["field_spread_mt"].get(ignored) == simdjson::SUCCESS;
+    const bool whole = (curve == "HIS" || curve == "REM") && o.contains("segment") &&
+                       o.contains("index") && o.contains("moment_error_uam2") &&
+                       o.contains("field_spread_mt");
     if (!whole) continue;
     const auto segment = form.whole(o, "segment", 1, kLastSegment, kWhere);
     const auto index = form.whole(o, "index", 0, kLastIndex, kWhere);
@@ -175,49 +167,43 @@ enum class LineKind { other, stored_sample };
 
 // What one line is, and for a stored Sample the AMO line of its record in first_line.
 // With sample, the rest of the line is checked and converted into it.
-LineKind read_line(LineForm& form, const element& root, std::string& first_line,
-                   JournalRecord* sample) {
-  object o;
-  if (root.get_object().get(o) != simdjson::SUCCESS) {
+LineKind read_line(LineForm& form, const json& o, std::string& first_line, JournalRecord* sample) {
+  if (!o.is_object()) {
     form.fail("not a JSON object");
     return LineKind::other;
   }
   if (form.text(o, "type") != "sample") return LineKind::other;
-  bool aborted = false;
-  if (element value; o["aborted"].get(value) == simdjson::SUCCESS && value.is_bool())
-    aborted = value.get_bool().value_unsafe();
-  element collection_member;
-  if (aborted || o["collection"].get(collection_member) != simdjson::SUCCESS ||
-      collection_member.is_null())
+  const json* aborted = member_of(o, "aborted");
+  const json* collection = member_of(o, "collection");
+  if ((aborted != nullptr && aborted->is_boolean() && aborted->get<bool>()) ||
+      collection == nullptr || collection->is_null())
     return LineKind::other;  // not stored in a Collection file
-  object collection;
-  std::string_view line_text;
-  if (collection_member.get_object().get(collection) != simdjson::SUCCESS ||
-      collection["first_line"].get_string().get(line_text) != simdjson::SUCCESS) {
+  const json* line_text = collection->is_object() ? member_of(*collection, "first_line") : nullptr;
+  if (line_text == nullptr || !line_text->is_string()) {
     form.fail("\"collection\" is not an object with a text \"first_line\"");
     return LineKind::other;
   }
-  first_line = std::string(line_text);
+  first_line = line_text->get<std::string>();
   if (sample == nullptr) return LineKind::stored_sample;
 
   JournalRecord record;
   const auto mass = form.number(o, "mass_g");
-  const auto calibration_member = form.member(o, "calibration", "");
-  const auto his = form.member(o, "his", "");
-  const auto rem = form.member(o, "rem", "");
-  object calibration;
-  if (form.good() && calibration_member->get_object().get(calibration) != simdjson::SUCCESS)
-    form.fail("\"calibration\" is not an object");
+  const json* calibration = form.member(o, "calibration", "");
+  const json* his = form.member(o, "his", "");
+  const json* rem = form.member(o, "rem", "");
+  if (form.good() && !calibration->is_object()) form.fail("\"calibration\" is not an object");
+  const json& calibration_members = form.good() ? *calibration : json::object();
   // The scale's error is null when the program held no record of its calibration.
-  const auto scale = form.number(calibration, "moment_scale", " of the calibration", true, true);
+  const auto scale =
+      form.number(calibration_members, "moment_scale", " of the calibration", true, true);
   const auto scale_error =
-      form.good() && calibration["moment_scale_error"].error() == simdjson::SUCCESS
-          ? form.error(calibration, "moment_scale_error", " of the calibration", true)
+      form.good() && calibration_members.contains("moment_scale_error")
+          ? form.error(calibration_members, "moment_scale_error", " of the calibration", true)
           : std::nullopt;
   if (form.good()) points_of(form, *his, " of \"his\"", record.his);
   if (form.good()) points_of(form, *rem, " of \"rem\"", record.rem);
-  if (element points; form.good() && o["points"].get(points) == simdjson::SUCCESS)
-    measured_of(form, points, record.measured);
+  if (const json* points = member_of(o, "points"); form.good() && points != nullptr)
+    measured_of(form, *points, record.measured);
   if (!form.good()) return LineKind::other;
   if (scale && scale_error && *scale > 0)
     record.moment_scale_relative_error = *scale_error / *scale;
@@ -227,14 +213,201 @@ LineKind read_line(LineForm& form, const element& root, std::string& first_line,
   *sample = std::move(record);
   return LineKind::stored_sample;
 }
-}  // namespace
 
-// One parser for every line: it keeps its buffers from one line to the next.
-class JournalReader::Parser {
- public:
-  simdjson::dom::parser json;
+// Where an object or list stands in a line, for the members kept of it.
+enum class Place {
+  line,
+  collection,
+  calibration,
+  point_list,
+  point,
+  measured_list,
+  measured,
+  kept
 };
 
+// A SAX handler that builds, of one line, only the members read above: a journal line is
+// mostly members the report has no use for (a measured point's counts, DAC codes, times).
+// The point lists, the bulk of what is kept, are kept only when wanted: always, or once
+// the line's first_line is known to be the one looked for.
+class KeptMembers {
+ public:
+  void start(bool lists, const std::string* looked_for) {
+    line_ = json();
+    stack_.clear();
+    skip_depth_ = 0;
+    skip_next_ = first_line_next_ = lists_left_out_ = false;
+    lists_ = lists;
+    looked_for_ = looked_for;
+  }
+  const json& line() const { return line_; }
+  // A point list came before the line's first_line and was not kept.
+  bool lists_left_out() const { return lists_left_out_; }
+
+  bool null() { return value(nullptr); }
+  bool boolean(bool b) { return value(b); }
+  bool number_integer(json::number_integer_t n) { return value(n); }
+  bool number_unsigned(json::number_unsigned_t n) { return value(n); }
+  // A number beyond a double's range is not a number JSON can hold here.
+  bool number_float(json::number_float_t n, const json::string_t&) {
+    return std::isfinite(n) && value(n);
+  }
+  bool string(json::string_t& s) {
+    if (first_line_next_ && skip_depth_ == 0 && looked_for_ != nullptr && s == *looked_for_)
+      lists_ = true;
+    first_line_next_ = false;
+    return value(s);
+  }
+  bool binary(json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return open(json::value_t::object); }
+  bool start_array(std::size_t) { return open(json::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(json::string_t& name) {
+    if (skip_depth_ > 0) return true;
+    const Frame& frame = stack_.back();
+    const std::optional<Place> place = member_place(frame.place, name);
+    if (place && (*place == Place::point_list || *place == Place::measured_list) && !lists_) {
+      lists_left_out_ = true;
+      skip_next_ = true;
+      return true;
+    }
+    skip_next_ = !place || frame.container->contains(name);
+    if (skip_next_) return true;
+    next_place_ = *place;
+    first_line_next_ = frame.place == Place::collection;
+    key_ = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  struct Frame {
+    json* container;
+    Place place;
+  };
+
+  // Where a member of an object at this place stands; none when it is not read.
+  static std::optional<Place> member_place(Place of, std::string_view name) {
+    const auto any_of = [&](std::initializer_list<std::string_view> names) {
+      return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    switch (of) {
+      case Place::line:
+        if (name == "collection") return Place::collection;
+        if (name == "calibration") return Place::calibration;
+        if (name == "his" || name == "rem") return Place::point_list;
+        if (name == "points") return Place::measured_list;
+        if (any_of({"type", "aborted", "mass_g", "mass_typed", "start_time"})) return Place::kept;
+        return std::nullopt;
+      case Place::collection:
+        if (name == "first_line") return Place::kept;
+        return std::nullopt;
+      case Place::calibration:
+        if (name == "moment_scale" || name == "moment_scale_error") return Place::kept;
+        return std::nullopt;
+      case Place::point:
+        if (any_of({"segment", "index", "field_mt", "field_spread_mt", "moment_uam2",
+                    "moment_error_uam2"}))
+          return Place::kept;
+        return std::nullopt;
+      case Place::measured:
+        if (any_of({"curve", "segment", "index", "moment_error_uam2", "field_spread_mt"}))
+          return Place::kept;
+        return std::nullopt;
+      case Place::kept:
+      case Place::point_list:
+      case Place::measured_list:
+        return Place::kept;
+    }
+    return std::nullopt;
+  }
+
+  // Puts a value where it stands: the line itself, the member named last, or the list's
+  // next entry.
+  json* put(json&& v) {
+    if (stack_.empty()) {
+      line_ = std::move(v);
+      return &line_;
+    }
+    json& container = *stack_.back().container;
+    if (container.is_array()) {
+      container.push_back(std::move(v));
+      return &container.back();
+    }
+    return &(container[key_] = std::move(v));
+  }
+
+  // Nothing is built of a value passed over.
+  template <typename Value>
+  bool value(const Value& v) {
+    if (skip_depth_ > 0) return true;
+    if (std::exchange(skip_next_, false)) return true;
+    put(json(v));
+    return true;
+  }
+
+  bool open(json::value_t type) {
+    first_line_next_ = false;
+    if (skip_depth_ > 0 || std::exchange(skip_next_, false)) {
+      ++skip_depth_;
+      return true;
+    }
+    Place place = Place::kept;
+    if (stack_.empty()) {
+      if (type != json::value_t::object) {
+        // Not a journal line: only its kind is needed.
+        line_ = json(type);
+        ++skip_depth_;
+        return true;
+      }
+      place = Place::line;
+    } else if (const Frame& parent = stack_.back(); parent.container->is_object()) {
+      place = next_place_;
+    } else if (type == json::value_t::object && parent.place == Place::point_list) {
+      place = Place::point;
+    } else if (type == json::value_t::object && parent.place == Place::measured_list) {
+      place = Place::measured;
+    }
+    stack_.push_back({put(json(type)), place});
+    return true;
+  }
+
+  bool close() {
+    if (skip_depth_ > 0)
+      --skip_depth_;
+    else
+      stack_.pop_back();
+    return true;
+  }
+
+  json line_;
+  std::vector<Frame> stack_;
+  std::string key_;
+  Place next_place_ = Place::kept;
+  int skip_depth_ = 0;  // of the objects and lists passed over, the current one included
+  bool skip_next_ = false;
+  bool first_line_next_ = false;
+  bool lists_ = false;
+  bool lists_left_out_ = false;
+  const std::string* looked_for_ = nullptr;
+};
+}  // namespace
+
+// One handler for every line: it keeps its buffers from one line to the next.
+class JournalReader::Parser {
+ public:
+  // Parses one line; its point lists are kept with lists, or when its first_line is
+  // looked_for. False when it is not whole JSON.
+  bool parse(std::string_view text, bool lists, const std::string* looked_for = nullptr) {
+    kept.start(lists, looked_for);
+    return json::sax_parse(text.data(), text.data() + text.size(), &kept);
+  }
+
+  KeptMembers kept;
+};
 std::string journal_path(const std::string& collection_path) {
   return collection_path + ".jsonl";
 }
@@ -296,8 +469,7 @@ std::optional<JournalRecord> JournalReader::read_on(const std::string* amo_line)
       continue;
     }
     if (line.text.empty()) continue;
-    element root;
-    if (parser_->json.parse(line.text.data(), line.text.size()).get(root) != simdjson::SUCCESS) {
+    if (!parser_->parse(line.text, false, amo_line)) {
       issues_.push_back({line.number, line.ended ? "not JSON (ignored)"
                                                  : "the journal ends in the middle of a line "
                                                    "that is not whole JSON (ignored)"});
@@ -305,7 +477,7 @@ std::optional<JournalRecord> JournalReader::read_on(const std::string* amo_line)
     }
     LineForm form;
     std::string first_line;
-    if (read_line(form, root, first_line, nullptr) != LineKind::stored_sample) {
+    if (read_line(form, parser_->kept.line(), first_line, nullptr) != LineKind::stored_sample) {
       if (!form.good()) issues_.push_back({line.number, form_issue(form)});
       continue;
     }
@@ -313,8 +485,10 @@ std::optional<JournalRecord> JournalReader::read_on(const std::string* amo_line)
       stored_[first_line].push_back({line.number, line.offset, line.length});
       continue;
     }
+    // A point list before the line's first_line was passed over: the line is read again whole.
+    if (parser_->kept.lists_left_out()) parser_->parse(line.text, true);
     JournalRecord record;
-    if (read_line(form, root, first_line, &record) == LineKind::stored_sample) {
+    if (read_line(form, parser_->kept.line(), first_line, &record) == LineKind::stored_sample) {
       last_found_line_ = record.line = line.number;
       return record;
     }
@@ -351,12 +525,12 @@ std::optional<JournalRecord> JournalReader::find(const std::string& amo_line) {
     } else {
       bytes = text_.substr(entry->offset, entry->length);
     }
-    element root;
     LineForm form;
     std::string first_line;
     JournalRecord record;
-    const bool parsed = parser_->json.parse(bytes).get(root) == simdjson::SUCCESS;
-    if (parsed && read_line(form, root, first_line, &record) == LineKind::stored_sample &&
+    const bool parsed = parser_->parse(bytes, true);
+    if (parsed &&
+        read_line(form, parser_->kept.line(), first_line, &record) == LineKind::stored_sample &&
         first_line == amo_line) {
       last_found_line_ = record.line = entry->line;
       return record;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "core/program_exit.h"
 #include "core/timing_budget.h"
 #include "instrument/drive_tables.h"
 #include "instrument/field_output.h"
@@ -232,3 +233,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
+
+// During a point of a Sample's cycle the question offers the abort: "A" gives the Sample
+// up, any other key repeats. Outside a point "A" is a key like any other.
+TEST(LostPeriods, DuringAPointTheQuestionOffersTheAbort) {
+  StalledRig stalled;
+  stalled.ports.stall_sequences = {1, 2, 3, 4};
+  stalled.state.point_under_way = true;
+  stalled.keyboard.type("a");
+  EXPECT_THROW(read_field(stalled.ctx), SampleAbandoned);
+  const std::string prompt = stalled.test_screen.screen.row_text(30);
+  EXPECT_EQ(prompt.substr(0, prompt.find_last_not_of(' ') + 1),
+            "Perda de periodos do relogio: leitura de H falhou 4 vezes. <CR> ou A)bortar?");
+  EXPECT_EQ(stalled.ports.sequences(), 4);
+
+  StalledRig repeated;
+  repeated.ports.stall_sequences = {1, 2, 3, 4};
+  repeated.state.point_under_way = true;
+  repeated.keyboard.type("\r");
+  read_field(repeated.ctx);
+  EXPECT_EQ(repeated.ports.sequences(), 5);
+
+  StalledRig outside;
+  outside.ports.stall_sequences = {1, 2, 3, 4};
+  outside.keyboard.type("A");
+  read_field(outside.ctx);
+  EXPECT_EQ(outside.ports.sequences(), 5);
+}
+
+// Nobody answers (a key file's run: the empty key): the sequence is repeated after each of
+// two questions in a row, and the third ends the run with its own status and one note.
+TEST(LostPeriods, WithNobodyToAnswerTheThirdQuestionInARowStopsTheRun) {
+  StalledRig twice;
+  twice.ports.stall_sequences = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (int i = 0; i < 2; ++i) twice.keyboard.type_key("");
+  read_field(twice.ctx);
+  EXPECT_EQ(twice.ports.sequences(), 9);
+  EXPECT_TRUE(twice.state.exit_notes.empty());
+
+  StalledRig stalled;
+  for (int i = 1; i <= 13; ++i) stalled.ports.stall_sequences.insert(i);
+  for (int i = 0; i < 3; ++i) stalled.keyboard.type_key("");
+  try {
+    read_field(stalled.ctx);
+    ADD_FAILURE() << "the run went on";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, kStatusCannotKeepTime);
+  }
+  EXPECT_EQ(stalled.ports.sequences(), 12);
+  EXPECT_EQ(stalled.keyboard.waits, std::vector<KeyWait>(3, KeyWait::lost_periods));
+  ASSERT_EQ(stalled.state.exit_notes.size(), 1u);
+  const std::string& note = stalled.state.exit_notes[0];
+  EXPECT_NE(note.find("\"leitura de H\" lost pacer periods in 12 attempts in a row"),
+            std::string::npos)
+      << note;
+  EXPECT_NE(note.find("vsm --check-host"), std::string::npos) << note;
+}
