@@ -4,9 +4,10 @@
 # `make package` builds the Debian package vsm_<version>_<arch>.deb in the project's root.
 .PHONY: all deps build run test bench package screenshot format clean
 
-# console-setup-linux: the console font built into the program; help2man: the man pages.
+# console-setup-linux: the console font built into the program; help2man: the man pages;
+# man-db: the tests format them as a reader's man does.
 PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-            help2man googletest libgtest-dev libgmock-dev libbenchmark-dev \
+            help2man man-db googletest libgtest-dev libgmock-dev libbenchmark-dev \
             nlohmann-json3-dev
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
 PACKAGE_TOOLS := file dpkg-dev

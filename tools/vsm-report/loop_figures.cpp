@@ -17,6 +17,12 @@ Figure missing(std::string why) {
   return figure;
 }
 
+Figure not_applicable(std::string why) {
+  Figure figure = missing(std::move(why));
+  figure.applies = false;
+  return figure;
+}
+
 // Points near the ends of the float range can give an infinite slope or quotient: no figure.
 Figure given(double value, double error, std::string note) {
   if (!std::isfinite(value) || !std::isfinite(error))
@@ -58,12 +64,12 @@ Figure from_crossing(const std::optional<Crossing>& c, const std::string& where,
                where + ", " + fit_name(*c) + ", " + lines_text(c->first_line, c->last_line));
 }
 
-Figure moment_at_max(const SampleReport& sample) {
+Figure moment_at_max(const SampleReport& sample, const ReportUnits& units) {
   if (sample.hysteresis.segment[2].empty()) return missing("no hysteresis curve");
   const CurvePoint& top = sample.hysteresis.segment[2].front();
   return given(top.moment, top.moment_sigma,
-               "+Hmax = " + std::to_string(static_cast<long>(std::lround(top.field))) +
-                   " mT, line " + std::to_string(top.line) + " (combined with -Hmax)");
+               "+Hmax = " + whole_field_text(top.field, units) + ", line " +
+                   std::to_string(top.line) + " (combined with -Hmax)");
 }
 
 Figure remanence_of(const SampleReport& sample) {
@@ -109,7 +115,8 @@ Figure squareness(const Figure& mr, double mr_scale_free_error, const Figure& ms
 
 // Per gram, the mass's own error included.
 Figure per_mass(const Figure& figure, const SampleReport& sample) {
-  if (!figure.has_value()) return missing(figure.note);
+  if (!figure.has_value())
+    return figure.applies ? missing(figure.note) : not_applicable(figure.note);
   const double mass = sample.mass;
   if (!(mass > 0)) return missing(mass == 0 ? "mass 0 g" : "mass below 0 g");
   const double value = *figure.value / mass;
@@ -118,7 +125,7 @@ Figure per_mass(const Figure& figure, const SampleReport& sample) {
   return f;
 }
 
-void high_field_figures(const SampleReport& sample, LoopFigures& f) {
+void high_field_figures(const SampleReport& sample, const ReportUnits& units, LoopFigures& f) {
   const Curve& his = sample.hysteresis;
   if (his.segment[2].empty()) {
     f.saturation_moment = f.susceptibility = missing("no hysteresis curve");
@@ -132,9 +139,9 @@ void high_field_figures(const SampleReport& sample, LoopFigures& f) {
         missing("the top part of the field range has fewer than two fields");
     return;
   }
-  const std::string where = "line through " + std::to_string(line->points) +
-                            " points of both branches at |H| >= " +
-                            std::to_string(static_cast<long>(std::lround(top_from))) + " mT";
+  const std::string where =
+      "line through " + std::to_string(line->points) +
+      " points of both branches at |H| >= " + whole_field_text(top_from, units);
   f.susceptibility = given(line->slope, line->slope_sigma, "slope of the " + where);
   f.saturation_moment = given(line->intercept, line->intercept_sigma, "the " + where + " at H = 0");
   const Closure closure =
@@ -144,23 +151,23 @@ void high_field_figures(const SampleReport& sample, LoopFigures& f) {
     f.saturation_moment.flag = f.moment_at_max.flag = kNotSaturated;
     f.notes.push_back(std::string(kNotSaturated) +
                       ": in the top part of the field range the branches are still " +
-                      plain_number(closure.worst_opening) + " uAm2 apart (error " +
-                      plain_number(closure.worst_sigma) + " uAm2)");
+                      moment_text(closure.worst_opening, units) + " apart (error " +
+                      moment_text(closure.worst_sigma, units) + ")");
   } else if (closure.steps_compared == 0) {
     f.notes.push_back("saturation not checked: no field of the top part has both branches");
   }
 }
 }  // namespace
 
-LoopFigures loop_figures(const SampleReport& sample) {
+LoopFigures loop_figures(const SampleReport& sample, const ReportUnits& units) {
   if (sample.split == SplitMethod::none) {
     const Figure none = missing(sample.split_note.empty() ? "not split" : sample.split_note);
-    LoopFigures f{none, none, none, none, none, none, none, none, none, none, none, {}, {}};
+    LoopFigures f{none, none, none, none, none, none, none, none, none, none, none, {}, false, {}};
     return f;
   }
   LoopFigures f;
-  f.moment_at_max = moment_at_max(sample);
-  high_field_figures(sample, f);
+  f.moment_at_max = moment_at_max(sample, units);
+  high_field_figures(sample, units, f);
   f.remanence = remanence_of(sample);
   const Figure& ms = f.saturation_moment.has_value() ? f.saturation_moment : f.moment_at_max;
   const double ms_scale_free_error = ms.error, mr_scale_free_error = f.remanence.error;
@@ -170,16 +177,22 @@ LoopFigures loop_figures(const SampleReport& sample) {
   // give Hc, Mr or Hcr, and the Sample is told by its susceptibility.
   if (f.remanence.has_value() &&
       !(std::fabs(*f.remanence.value) >= kOpeningSignificance * f.remanence.error)) {
-    const std::string why =
-        "no significant opening (Mr " + figure_text(f.remanence) + " uAm2 is within 3 errors of 0)";
+    const std::string why = "no significant opening (Mr " +
+                            figure_text(in_unit(f.remanence, units.moment().factor)) + " " +
+                            units.moment().name + " is within 3 errors of 0)";
     f.notes.push_back(why + ": no Hc, Mr or Hcr; the Sample is told by its susceptibility");
-    f.remanence = f.coercive_field = f.remanent_coercivity = missing(why);
+    f.remanence = f.coercive_field = f.remanent_coercivity = not_applicable(why);
   } else {
     f.coercive_field = coercive_field(sample.hysteresis);
     f.remanent_coercivity = remanent_coercivity(sample.remanence);
   }
+  // No opening and a high-field line through the origin: nothing saturates (Ms stays, as
+  // the bound it puts on a ferromagnetic part).
+  if (const Figure& line = f.saturation_moment; line.has_value() && !f.remanence.applies)
+    f.linear = !(std::fabs(*line.value) >= kOpeningSignificance * line.error);
   f.squareness = squareness(f.remanence, mr_scale_free_error, ms, ms_scale_free_error);
   f.squareness.flag = ms.flag;
+  if (!f.remanence.applies) f.squareness.applies = false;
   f.moment_at_max_per_mass = per_mass(f.moment_at_max, sample);
   f.saturation_per_mass = per_mass(f.saturation_moment, sample);
   f.remanence_per_mass = per_mass(f.remanence, sample);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vsm-report/report_units.h"
 #include "vsm-report/sample_report.h"
 
 struct Figure {
@@ -13,6 +14,7 @@ struct Figure {
   double error = 0;             // same unit as the value
   std::string note;             // where it came from, or why there is no value
   std::string flag;             // said beside the value: "not saturated"
+  bool applies = true;          // false: the figure means nothing for this loop ("n/a")
 
   bool has_value() const { return value.has_value(); }
 };
@@ -33,9 +35,15 @@ struct LoopFigures {
   // Whether the branches have closed in the top part of the field range; none when no
   // field there has both.
   std::optional<bool> saturated;
+  // No significant opening, and the high-field line passes through the origin (Ms within 3
+  // of its errors of 0): the moment is linear in H, as a para- or diamagnet's, and
+  // saturation does not apply.
+  bool linear = false;
   // Said below the figures: no significant opening, not saturated, the errors' sources.
   std::vector<std::string> notes;
 };
 
 // The figures of a split record; a record that is not split has none, each with the reason.
-LoopFigures loop_figures(const SampleReport& sample);
+// The values are in uAm2 and mT whatever the units; the notes name fields and moments in
+// the units given.
+LoopFigures loop_figures(const SampleReport& sample, const ReportUnits& units = {});
