@@ -8,7 +8,7 @@
 # man-db: the tests format them as a reader's man does.
 PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
             help2man man-db googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            nlohmann-json3-dev
+            nlohmann-json3-dev libsimdjson-dev
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
 PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run

@@ -103,7 +103,8 @@ std::string sample_record(const RunState& state, const std::string& record_date)
   return out;
 }
 
-void append_record(const std::string& file_name, const std::string& record) {
+void append_record(const std::string& file_name, const std::string& given_record,
+                   AppendStart append_start) {
   AppendTarget target(file_name);
   target.fd = ::open(file_name.c_str(), O_RDWR | O_CLOEXEC);
   if (target.fd < 0 && errno == ENOENT) {
@@ -129,8 +130,16 @@ void append_record(const std::string& file_name, const std::string& record) {
     }
   }
 
-  const off_t end = target.start + static_cast<off_t>(record.size());
-  if (!write_all(target.fd, record, target.start)) target.fail(errno);
+  std::string fresh_line_record;
+  const std::string* record = &given_record;
+  if (append_start == AppendStart::fresh_line && target.start > 0) {
+    char last = '\n';
+    if (::pread(target.fd, &last, 1, target.start - 1) < 0) target.fail(errno);
+    if (last != '\n') record = &(fresh_line_record = "\n" + given_record);
+  }
+
+  const off_t end = target.start + static_cast<off_t>(record->size());
+  if (!write_all(target.fd, *record, target.start)) target.fail(errno);
   if (end < target.former_size && ::ftruncate(target.fd, end) != 0) target.fail(errno);
   if (::fsync(target.fd) != 0) target.fail(errno);
   const int fd = target.fd;

@@ -48,8 +48,10 @@ void store_sample_journal(Context& ctx) {
   if (session_due) lines = session_line(state);
   lines += sample_line(state);
   try {
-    // The Collection file's own discipline: one write, flushed, cut back on failure.
-    append_record(file, lines);
+    // The Collection file's own discipline: one write, flushed, cut back on failure; after
+    // a line cut short (a journal written by another program, a disk once full) the new
+    // lines start on a line of their own.
+    append_record(file, lines, AppendStart::fresh_line);
   } catch (const FileError& error) {
     session.failures.push_back("the journal " + cp437_to_utf8(file) + " could not be written (" +
                                error.message + "): Sample \"" + cp437_to_utf8(state.sample_name) +

@@ -122,6 +122,18 @@ TEST_F(AppendRecordTest, WritingStartsAtAnEndOfFileMarkNearTheEnd) {
   EXPECT_EQ(read("OLD.VSM"), old + "NEW\r\n");
 }
 
+// A journal whose last line was cut short: the next lines start on a fresh line, and a
+// file that ends with a line end, or is new, gets none.
+TEST_F(AppendRecordTest, AFreshLineAfterALineCutShort) {
+  write("CUT.jsonl", "{\"type\":\"session\"}\n{\"type\":\"sam");
+  append_record("CUT.jsonl", "{\"b\":2}\n", AppendStart::fresh_line);
+  EXPECT_EQ(read("CUT.jsonl"), "{\"type\":\"session\"}\n{\"type\":\"sam\n{\"b\":2}\n");
+  append_record("CUT.jsonl", "{\"c\":3}\n", AppendStart::fresh_line);
+  EXPECT_EQ(read("CUT.jsonl"), "{\"type\":\"session\"}\n{\"type\":\"sam\n{\"b\":2}\n{\"c\":3}\n");
+  append_record("NEW.jsonl", "{\"a\":1}\n", AppendStart::fresh_line);
+  EXPECT_EQ(read("NEW.jsonl"), "{\"a\":1}\n");
+}
+
 TEST_F(AppendRecordTest, NamesTheFileSystemRefuses) {
   write("PLAIN", "keep");
   fs::create_directory("DIR.VSM");

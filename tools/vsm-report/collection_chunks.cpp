@@ -1,12 +1,12 @@
 #include "vsm-report/collection_chunks.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <utility>
 
 #include "core/file_errors.h"
+#include "vsm-report/regular_file.h"
 
 namespace {
 constexpr char kEndOfFileMark = '\x1a';
@@ -14,8 +14,7 @@ constexpr char kEndOfFileMark = '\x1a';
 
 CollectionChunks::CollectionChunks(const std::string& path, std::size_t chunk_bytes)
     : path_(path), chunk_bytes_(chunk_bytes) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) throw file_error(errno, path);
+  fd_ = open_regular_file(path);
 }
 
 CollectionChunks::~CollectionChunks() {

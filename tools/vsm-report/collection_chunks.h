@@ -10,7 +10,8 @@ class CollectionChunks {
  public:
   static constexpr std::size_t kChunkBytes = 1 << 20;
 
-  // Throws FileError with the platform's message when the file cannot be opened.
+  // Throws FileError with the platform's message when the file cannot be opened, and when
+  // it is not a regular file.
   explicit CollectionChunks(const std::string& path, std::size_t chunk_bytes = kChunkBytes);
   ~CollectionChunks();
   CollectionChunks(const CollectionChunks&) = delete;

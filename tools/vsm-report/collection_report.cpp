@@ -1,5 +1,6 @@
 #include "vsm-report/collection_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -223,10 +224,14 @@ void read_records(const std::function<std::optional<std::string>()>& next_run,
     lines_before += items.line_number() - 1;
   }
   records.finish();
-  if (journal != nullptr)
-    for (const int line : journal->unreadable_lines())
-      issues.push_back(
-          {journal->path(), line, "not a journal object of the documented form (ignored)"});
+  if (journal != nullptr) {
+    journal->read_to_end();
+    std::vector<JournalIssue> lines_left_out = journal->issues();
+    std::stable_sort(lines_left_out.begin(), lines_left_out.end(),
+                     [](const JournalIssue& a, const JournalIssue& b) { return a.line < b.line; });
+    for (const JournalIssue& issue : lines_left_out)
+      issues.push_back({journal->path(), issue.line, issue.message});
+  }
 }
 
 std::function<void(SampleReport&&)> collect_into(std::vector<SampleReport>& records) {
@@ -236,11 +241,15 @@ std::function<void(SampleReport&&)> collect_into(std::vector<SampleReport>& reco
 
 std::vector<SampleReport> read_collection_text(std::string contents, const std::string& file_label,
                                                std::optional<int> steps,
-                                               std::vector<ReportIssue>& issues) {
+                                               std::vector<ReportIssue>& issues,
+                                               std::optional<std::string> journal_text) {
   std::optional<std::string> text = std::move(contents);
+  std::optional<JournalReader> journal;
+  if (journal_text)
+    journal = JournalReader::from_text(std::move(*journal_text), journal_path(file_label));
   std::vector<SampleReport> records;
   read_records([&] { return std::exchange(text, std::nullopt); }, file_label, steps, issues,
-               nullptr, collect_into(records));
+               journal ? &*journal : nullptr, collect_into(records));
   return records;
 }
 
@@ -250,7 +259,13 @@ void for_each_record(const std::string& path, std::optional<int> steps,
   try {
     CollectionChunks chunks(path);
     std::optional<JournalReader> journal;
-    if (journal_use == JournalUse::read) journal = JournalReader::open(path);
+    if (journal_use == JournalUse::read) {
+      try {
+        journal = JournalReader::open(path);
+      } catch (const FileError& error) {
+        issues.push_back({error.path, 0, error.message + " (the records are read without it)"});
+      }
+    }
     read_records([&] { return chunks.next(); }, path, steps, issues, journal ? &*journal : nullptr,
                  take);
   } catch (const FileError& error) {

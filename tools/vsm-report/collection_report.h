@@ -26,7 +26,8 @@ void for_each_record(const std::string& path, std::optional<int> steps,
 std::vector<SampleReport> read_collection(const std::string& path, std::optional<int> steps,
                                           std::vector<ReportIssue>& issues);
 
-// The same for the bytes of a file; file_label names it in the reports and issues.
-std::vector<SampleReport> read_collection_text(std::string contents, const std::string& file_label,
-                                               std::optional<int> steps,
-                                               std::vector<ReportIssue>& issues);
+// The same for the bytes of a file; file_label names it in the reports and issues. With
+// journal_text, that is the file's journal.
+std::vector<SampleReport> read_collection_text(
+    std::string contents, const std::string& file_label, std::optional<int> steps,
+    std::vector<ReportIssue>& issues, std::optional<std::string> journal_text = std::nullopt);

@@ -1,13 +1,22 @@
 #pragma once
 // Reading the measurement journal beside a Collection file (FILE.jsonl, docs/journal.md):
 // the stored Samples' unrounded points, the mass as typed and the calibration in force.
-// The journal is read line by line, forward, as the records of its Collection file are.
-#include <fstream>
+// The journal is read once, forward, as far as the records looked for: the stored Samples
+// passed over on the way are indexed by their record's AMO line and read again only when
+// their record is looked for, so the time is linear in both files. A line is checked
+// against the documented form, its numbers against their ranges before they are
+// converted; a line that fails is named and left out.
+#include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
+
+class BoundedLines;
 
 // One point of a record's "his" or "rem" list.
 struct JournalRecordPoint {
@@ -31,30 +40,59 @@ struct JournalRecord {
   std::map<std::tuple<char, int, int>, MeasuredError> measured;
 };
 
+// A journal line left out, and why.
+struct JournalIssue {
+  int line = 0;
+  std::string message;
+};
+
 // The journal path of a Collection file.
 std::string journal_path(const std::string& collection_path);
 
 class JournalReader {
  public:
-  // None when there is no journal beside the file.
+  // The longest line read: the largest Sample's line is about 200 kB.
+  static constexpr std::size_t kLineLimit = 4u << 20;
+
+  // None when there is no journal beside the file. Throws FileError when there is one that
+  // cannot be read: not a regular file (a FIFO, a device), or a read error.
   static std::optional<JournalReader> open(const std::string& collection_path);
+  // A journal held in memory; label names it.
+  static JournalReader from_text(std::string text, std::string label);
+
+  JournalReader(JournalReader&&) noexcept;
+  JournalReader& operator=(JournalReader&&) noexcept;
+  ~JournalReader();
 
   // The next stored Sample whose record starts with this "AMO" line (in UTF-8, as the
-  // journal holds its texts), read on from the last
-  // one found; none (and the reader where it was) when the rest of the journal has none.
-  // Lines that are not whole JSON objects of the documented form are skipped and counted.
+  // journal holds its texts), after the last one found; none (and the reader where it
+  // was) when the rest of the journal has none.
   std::optional<JournalRecord> find(const std::string& amo_line);
 
   const std::string& path() const { return path_; }
-  // Lines skipped so far because they could not be read.
-  const std::vector<int>& unreadable_lines() const { return unreadable_; }
+  // Reads the rest of the journal, so that every line left out is known.
+  void read_to_end();
+  // The lines left out so far.
+  const std::vector<JournalIssue>& issues() const { return issues_; }
 
  private:
-  JournalReader(std::string path, std::ifstream in) : path_(std::move(path)), in_(std::move(in)) {}
+  struct Entry {
+    int line = 0;
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+    bool damaged = false;  // found not to be of the documented form
+  };
+  class Parser;
+
+  explicit JournalReader(std::string path);
+  std::optional<JournalRecord> read_on(const std::string* amo_line);
 
   std::string path_;
-  std::ifstream in_;
-  int line_ = 0;
-  int furthest_line_ = 0;  // a line is counted unreadable once, however often it is passed
-  std::vector<int> unreadable_;
+  int fd_ = -1;                          // the journal file, read again at a record's line
+  std::string text_;                     // or the journal held in memory
+  std::unique_ptr<BoundedLines> lines_;  // read as far as the records looked for
+  std::unique_ptr<Parser> parser_;
+  std::unordered_map<std::string, std::vector<Entry>> stored_;  // by AMO line, in line order
+  std::vector<JournalIssue> issues_;
+  int last_found_line_ = 0;
 };

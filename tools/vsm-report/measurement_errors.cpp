@@ -1,7 +1,9 @@
 #include "vsm-report/measurement_errors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "core/run_state.h"
 #include "numeric/number_text.h"
@@ -16,10 +18,15 @@ constexpr int kSignificantDigits = 7;  // of the file's number form
 const double kBelowLastDecimal = 0.005 / std::sqrt(3.0);
 const double kPairFactor = 1 / std::sqrt(2.0);
 
-// As the Collection file writes it: rounded to 2 decimals, then in the number form of at
-// most 7 significant digits (110655.12 is written 110655.1).
+// Below this magnitude a value of 2 decimals keeps them in the number form of 7 digits, and
+// the float nearest to it is written back as that value (the floats there lie closer than
+// the 7th digit's step).
+constexpr double kTwoDecimalsKept = 1e5;
+// The scaled magnitudes that round_decimals rounds (it returns larger ones as they are).
+constexpr double kScaledRounded = 1e7;
+
 bool rounds_to(float unrounded, float written) {
-  return numeric_value(number_text(round_decimals(unrounded, 2))) == written;
+  return as_written(unrounded) == written;
 }
 
 bool same_points(const std::vector<CurvePoint>& record,
@@ -101,11 +108,35 @@ double with_rounding(double value, double written_error, double factor) {
 }
 }  // namespace
 
+// The float nearest to the value rounded to 2 decimals is what round_decimals, the number
+// form and numeric_value give together: found directly from the rounded digits, it takes a
+// journal of 10 000 Samples in a fraction of a second instead of many seconds.
+float as_written(float unrounded) {
+  const double magnitude = std::fabs(static_cast<double>(unrounded));
+  const double scaled = std::floor(magnitude * 100 + 0.5);
+  if (scaled < kScaledRounded) {
+    char digits[32];
+    const auto hundredths = static_cast<long long>(scaled);
+    const int length = std::snprintf(digits, sizeof digits, "%s%lld.%02lld",
+                                     unrounded < 0 ? "-" : "", hundredths / 100, hundredths % 100);
+    float value = 0;
+    std::from_chars(digits, digits + length, value);
+    if (std::fabs(value) < kTwoDecimalsKept) return value;
+  }
+  return numeric_value(number_text(round_decimals(unrounded, 2)));
+}
+
 bool take_journal_values(SampleReport& sample, const JournalRecord& journal) {
   if (!same_points(sample.hysteresis_points, journal.his) ||
       !same_points(sample.remanence_points, journal.rem)) {
     sample.journal_note = "journal line " + std::to_string(journal.line) +
                           " has the record's first line but not its points: not used";
+    return false;
+  }
+  if (!rounds_to(journal.mass_g, sample.mass)) {
+    sample.journal_note = "journal line " + std::to_string(journal.line) + " has mass_g " +
+                          number_text(journal.mass_g) + ", not the record's mass " +
+                          number_text(sample.mass) + ": not used";
     return false;
   }
   take_points(sample.hysteresis_points, journal.his, journal, 'H');

@@ -22,5 +22,9 @@
 // (written as the file writes them they must be the record's values, line for line).
 bool take_journal_values(SampleReport& sample, const JournalRecord& journal);
 
+// An unrounded value as the Collection file holds it: rounded to 2 decimals, written in the
+// number form of at most 7 significant digits and read back.
+float as_written(float unrounded);
+
 // The points' standard errors of a split record that has no journal.
 void take_collection_errors(SampleReport& sample);
