@@ -121,7 +121,10 @@ std::string cut_expansion(float magnitude, std::size_t decimals) {
   std::snprintf(expansion, sizeof expansion, "%.*f", exact_decimals,
                 static_cast<double>(magnitude));
   std::string exact(expansion);
-  return exact.substr(0, exact.find('.') + 1 + decimals);
+  // The exact value ends within exact_decimals: any further decimal is 0.
+  const std::size_t length = exact.find('.') + 1 + decimals;
+  if (exact.size() < length) exact.resize(length, '0');
+  return exact.substr(0, length);
 }
 
 // The magnitude with the given decimals, rounded half away from zero on its exact value.

@@ -80,10 +80,12 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
 
   HostOptions options;
   bool sim_only_option = false;
-  for (const auto& [name, given_value] : line.options) {
+  for (const auto& option : line.options) {
+    const auto& [name, given_value] = option;
     const std::string value = given_value.value_or("");
-    const auto path = [&] {
-      if (value.empty()) fail("--" + std::string(name) + " needs a file name");
+    // A lambda takes the option, not its bindings (clang 14 cannot capture those).
+    const auto path = [&value, &option] {
+      if (value.empty()) fail("--" + std::string(option.name) + " needs a file name");
       return value;
     };
     if (name == "display") {

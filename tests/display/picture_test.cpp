@@ -155,4 +155,19 @@ TEST(FormatPicture, RoundsOnTheExactValueOfEveryFloat) {
   }
 }
 
+// A field of more decimals than a float's exact value has: the smallest denormal's 149 and
+// then zeros, at 150 decimals and beyond.
+TEST(FormatPicture, AFieldOfMoreDecimalsThanTheExactValueHas) {
+  const float smallest = std::numeric_limits<float>::denorm_min();
+  char exact[200];
+  std::snprintf(exact, sizeof exact, "%.149f", static_cast<double>(smallest));
+  for (const std::size_t decimals : {149u, 150u, 151u, 200u}) {
+    const std::string picture = "#." + std::string(decimals, '#');
+    std::string expected = exact;
+    expected.resize(2 + decimals, '0');
+    EXPECT_EQ(format_picture(picture, {smallest}), expected) << decimals;
+    EXPECT_EQ(format_picture(picture, {0.5f}), "0.5" + std::string(decimals - 1, '0'));
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The loop figures against the loops the records were written from: the local fits, the
 // high-field line, the opening and saturation checks, signs, and the rounding of the file.
 #include "vsm-report/loop_figures.h"
+#include "vsm-report/report_table.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,12 @@ TEST(LoopFigures, TheLoopARecordWasWrittenFromWithinItsErrors) {
     // The quartics follow the curvature: far closer than the 10 mT steps.
     EXPECT_NEAR(*f.coercive_field.value, loop.hc, 0.1);
     EXPECT_NE(f.coercive_field.note.find("quartics through 2 x 5 of 6 points"), std::string::npos);
-    EXPECT_TRUE(f.saturation_moment.flag.empty());
+    // From the file alone: each moment says its error leaves out the calibration's.
+    for (const Figure* moment : {&f.moment_at_max, &f.saturation_moment, &f.susceptibility,
+                                 &f.remanence, &f.remanence_per_mass})
+      EXPECT_EQ(moment->flag, "statistical only (no calibration error)");
+    EXPECT_TRUE(f.coercive_field.flag.empty());
+    EXPECT_TRUE(f.squareness.flag.empty());
     EXPECT_NEAR(*f.squareness.value, loop.descending(0) / loop.ms, 1e-3);
     // Per mass: 0.25 g.
     EXPECT_NEAR(*f.saturation_per_mass.value, *f.saturation_moment.value / 0.25, 1e-9);
@@ -144,12 +150,50 @@ TEST(LoopFigures, BranchesStillApartAtTheTopAreNotSaturated) {
   for (int p = 2; p <= n - 1; ++p) put_point(t, 2, p, at(n - p + 1), m(at(n - p + 1)));
   for (int p = 1; p <= n - 1; ++p) put_point(t, 3, p, -at(p), m(-at(p)));
   const LoopFigures f = loop_figures(one_record(sample_record(state, "05/03/1996"), n));
+  // No line through branches still apart: no Ms (never a negative one), chi or Mr/Ms.
+  for (const Figure* figure : {&f.saturation_moment, &f.susceptibility, &f.squareness,
+                               &f.saturation_per_mass, &f.susceptibility_per_mass}) {
+    EXPECT_FALSE(figure->has_value()) << *figure->value;
+    EXPECT_TRUE(figure->note.starts_with("not saturated")) << figure->note;
+  }
   EXPECT_EQ(f.saturation_moment.flag, "not saturated");
-  EXPECT_EQ(f.moment_at_max.flag, "not saturated");
   EXPECT_EQ(f.squareness.flag, "not saturated");
+  ASSERT_TRUE(f.moment_at_max.has_value());
+  EXPECT_EQ(f.moment_at_max.flag, "not saturated; statistical only (no calibration error)");
+  const std::string table =
+      sample_table(one_record(sample_record(state, "05/03/1996"), n), f, ReportUnits{});
+  for (const char* row :
+       {"\n  Ms       not saturated", "\n  chi      not saturated", "\n  Mr/Ms    not saturated"})
+    EXPECT_NE(table.find(row), std::string::npos) << row << "\n" << table;
   bool said = false;
   for (const std::string& note : f.notes) said |= note.starts_with("not saturated");
   EXPECT_TRUE(said);
+}
+
+// Kind "R": the remanence after +Hmax is measured in the residual field the zeroing leaves
+// (read by Segment 3's step of 0); a soft sample's remanence changes steeply there. Mr is
+// carried to H = 0 along the remanence points around it, its error holding the correction
+// and the residual field's.
+TEST(LoopFigures, MrOfARemanenceOnlyCycleIsAtZeroField) {
+  const std::vector<float> steps = {0, 1, 2, 5, 10, 20, 50, 100, 200, 500};
+  const int n = static_cast<int>(steps.size());
+  const auto remanence = [](double h) { return 70 * std::tanh((h + 0.8) / 0.5); };
+  RunState state;
+  state.sample_name = "SOFT";
+  state.sample_mass = 0.1f;
+  PointTable& t = state.remanence_table;
+  for (int p = 1; p <= n - 1; ++p) put_point(t, 1, p, steps[p - 1], 0.5 * remanence(steps[p - 1]));
+  for (const double residual : {0.04, -0.03}) {
+    put_point(t, 2, 1, 500, remanence(residual));
+    for (int p = 1; p <= n - 1; ++p) put_point(t, 3, p, -steps[p - 1], remanence(-steps[p - 1]));
+    t.field[3][1] = static_cast<float>(residual);
+    const LoopFigures f = loop_figures(one_record(sample_record(state, "05/03/1996"), n));
+    ASSERT_TRUE(f.remanence.has_value()) << f.remanence.note;
+    expect_within_two_errors(f.remanence, remanence(0), "Mr");
+    // The correction counts whole in the error.
+    EXPECT_GE(f.remanence.error, std::fabs(*f.remanence.value - remanence(residual)));
+    EXPECT_NE(f.remanence.note.find("carried to H = 0"), std::string::npos) << f.remanence.note;
+  }
 }
 
 TEST(LoopFigures, WhatARecordCannotGiveIsEmptyWithTheReason) {

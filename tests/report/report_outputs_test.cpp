@@ -110,8 +110,9 @@ TEST(ReportOutputs, SummaryCsvHoldsTheFiguresOfEveryRecord) {
   EXPECT_TRUE(rows[1].starts_with("W.VSM,1,AMOSTRA 1,0.25,,1996-03-05,,collection,counts,"))
       << rows[1];
   EXPECT_NE(rows[1].find(",5,6,150.21,"), std::string::npos) << rows[1];  // M(Hmax)
-  // The worked example's branches are far apart at 200 mT.
-  EXPECT_NE(rows[1].find(",no,not saturated"), std::string::npos) << rows[1];
+  // The worked example's branches are far apart at 200 mT: no Ms or chi (empty columns).
+  EXPECT_NE(rows[1].find(",5,6,150.21,0.02140872,,,,,"), std::string::npos) << rows[1];
+  EXPECT_NE(rows[1].find(",no,\"Ms: not saturated (the branches"), std::string::npos) << rows[1];
 }
 
 TEST(ReportOutputs, TableShowsEachSampleItsSplitItsFiguresAndNotes) {

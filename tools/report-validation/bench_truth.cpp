@@ -30,6 +30,7 @@ LoopTruth loop_truth(const SampleParameters& sample, double max_field_mt, double
     truth.susceptibility = sample.susceptibility_m3_per_kg * sample.mass_g / mu0;
     truth.moment_at_max = truth.susceptibility * max_field_mt;
     truth.susceptibility_per_mass = truth.susceptibility / typed_mass_g;
+    truth.saturation_per_mass = 0;
     return truth;
   }
   const MajorLoopTruth loop = major_loop_figures(sample, max_field_mt);
@@ -37,6 +38,7 @@ LoopTruth loop_truth(const SampleParameters& sample, double max_field_mt, double
   truth.saturation = sample.saturation_moment_uam2;
   truth.susceptibility = sample.reversible_susceptibility_uam2_per_mt;
   truth.saturation_per_mass = truth.saturation / typed_mass_g;
+  truth.susceptibility_per_mass = truth.susceptibility / typed_mass_g;
   PreisachModel hysterons = hysterons_of(sample);
   truth.saturated = hysterons.saturating_field_mt() <= top_part_from_mt;
   const double ms = sample.saturation_moment_uam2, chi = truth.susceptibility;

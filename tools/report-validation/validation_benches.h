@@ -10,8 +10,13 @@ struct ValidationCase {
   std::string steps;       // SEQ.ETAPAS
   std::string mass_g;      // as typed
   bool hysteretic = true;  // a loop with an opening is expected
+  std::string sample;      // the bench's sample measured, when not the name (a variant)
+  char kind = 'A';         // the cycle: A both curves, H hysteresis only, R remanence only
+  std::string bench;       // sections of the bench file for this case alone (noise, phase)
+
+  const std::string& bench_sample() const { return sample.empty() ? name : sample; }
 };
 
-// The bench file holding every sample of the cases.
-std::string validation_bench_text();
+// The bench file holding every sample of the cases, with the case's own sections.
+std::string validation_bench_text(const ValidationCase& c = {});
 const std::vector<ValidationCase>& validation_cases();

@@ -17,11 +17,12 @@ void write_file(const fs::path& path, const std::string& text) {
 }
 
 // The operator's keys: the first question and the four initialisation prompts, "Retirar
-// calibrador", the Collection V of kind A in parallel from zero turned at the extremes, the
-// Sample with no holder, and Enters for the ATTENUATOR changes the cycle may ask for; the
-// keys then run out at the end menu, after the record is stored.
+// calibrador", the Collection V of the case's kind (kind A in parallel) from zero turned at
+// the extremes, the Sample with no holder, and Enters for the ATTENUATOR changes the cycle
+// may ask for; the keys then run out at the end menu, after the record is stored.
 std::string keys_for(const ValidationCase& c) {
-  return "\n\n\n\n\n\nV\nAPZM" + c.name + "\n0" + c.mass_g + "\n\n\n\n";
+  const std::string kind = c.kind == 'A' ? "AP" : std::string(1, c.kind);
+  return "\n\n\n\n\n\nV\n" + kind + "ZM" + c.bench_sample() + "\n0" + c.mass_g + "\n\n\n\n";
 }
 
 pid_t start(const std::string& vsm, const VsmRun& run) {
@@ -49,7 +50,7 @@ std::vector<VsmRun> run_sessions(const std::string& vsm_binary, const fs::path& 
       VsmRun run{c, seed, root / (c.name + "-" + std::to_string(seed))};
       fs::create_directories(run.folder);
       write_file(run.folder / "VSM.INI", "SEQ.ETAPAS," + c.steps + "\r\nMASS.CALIBRADOR,.1\r\n");
-      write_file(run.folder / "bench.ini", validation_bench_text());
+      write_file(run.folder / "bench.ini", validation_bench_text(c));
       write_file(run.folder / "keys.txt", keys_for(c));
       runs.push_back(run);
     }

@@ -89,6 +89,11 @@ std::string iso_date(const std::string& d) {
   return d.substr(6, 4) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
 }
 
+std::string field_text(double field_mt, const ReportUnits& units) {
+  const Unit unit = units.field();
+  return plain_number(field_mt * unit.factor) + " " + unit.name;
+}
+
 std::string whole_field_text(double field_mt, const ReportUnits& units) {
   const Unit unit = units.field();
   return std::to_string(std::lround(field_mt * unit.factor)) + " " + unit.name;

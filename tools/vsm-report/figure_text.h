@@ -24,6 +24,8 @@ std::string utf8_name(const std::string& cp437);
 std::size_t display_width(const std::string& utf8);
 // "2026-12-24" from the record's "24/12/2026"; the date as written when it is not of that form.
 std::string iso_date(const std::string& record_date);
+// A field held in mT in the report's field unit: "0.3 mT", "3 Oe".
+std::string field_text(double field_mt, const ReportUnits& units);
 // A field held in mT, rounded to a whole number of the report's field unit: "700 mT",
 // "7000 Oe".
 std::string whole_field_text(double field_mt, const ReportUnits& units);

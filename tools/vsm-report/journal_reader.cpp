@@ -122,7 +122,6 @@ void points_of(LineForm& form, const element& list, const char* where,
       form.fail(std::string("a point") + where + " is not an object");
       return;
     }
-    JournalRecordPoint p;
     const auto segment = form.whole(o, "segment", 1, kLastSegment, where);
     const auto index = form.whole(o, "index", 0, kLastIndex, where);
     const auto field = form.number(o, "field_mt", where);

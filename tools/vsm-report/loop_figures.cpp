@@ -10,6 +10,8 @@
 namespace {
 constexpr double kOpeningSignificance = 3;  // errors the remanence must exceed
 constexpr const char* kNotSaturated = "not saturated";
+// Beside a moment whose error leaves out the calibration's, which is not known.
+constexpr const char* kStatisticalOnly = "statistical only (no calibration error)";
 
 Figure missing(std::string why) {
   Figure figure;
@@ -21,6 +23,10 @@ Figure not_applicable(std::string why) {
   Figure figure = missing(std::move(why));
   figure.applies = false;
   return figure;
+}
+
+void add_flag(Figure& figure, const std::string& flag) {
+  figure.flag += (figure.flag.empty() ? "" : "; ") + flag;
 }
 
 // Points near the ends of the float range can give an infinite slope or quotient: no figure.
@@ -72,19 +78,38 @@ Figure moment_at_max(const SampleReport& sample, const ReportUnits& units) {
                    std::to_string(top.line) + " (combined with -Hmax)");
 }
 
-Figure remanence_of(const SampleReport& sample) {
+// The remanence after +Hmax at H = 0. It is measured in the residual field H0 the zeroing
+// leaves (a converter count or so), which the first point of remanence Segment 3, the step
+// of 0 right after it, reads; it is carried to H = 0 along the remanence curve from there to
+// the next point (after the smallest reversing field). The correction is as uncertain as
+// that line's slope at H = 0, so it counts whole in the error, with the residual field's
+// own error through the slope.
+Figure remanence_at_zero_field(const Curve& remanence, const ReportUnits& units) {
+  const CurvePoint& after_top = remanence.segment[2].front();
+  const std::string where = "remanence after +Hmax, line " + std::to_string(after_top.line);
+  const std::vector<CurvePoint>& reversed = remanence.segment[3];
+  if (reversed.size() < 2 || !(std::fabs(reversed[0].field) < std::fabs(reversed[1].field)) ||
+      !(reversed[0].field > reversed[1].field))
+    return given(after_top.moment, after_top.moment_sigma, where + " (no hysteresis curve)");
+  const CurvePoint &zero = reversed[0], &next = reversed[1];
+  const double slope = (zero.moment - next.moment) / (zero.field - next.field);
+  const double correction = slope * zero.field;
+  const double statistical = std::hypot(after_top.moment_sigma, slope * zero.field_sigma);
+  return given(after_top.moment - correction, std::hypot(statistical, correction),
+               where + " in H0 = " + field_text(zero.field, units) +
+                   ", carried to H = 0 along the remanence, lines " + std::to_string(zero.line) +
+                   "-" + std::to_string(next.line) + " (no hysteresis curve)");
+}
+
+Figure remanence_of(const SampleReport& sample, const ReportUnits& units) {
   if (!sample.hysteresis.segment[2].empty()) {
     const auto c = moment_at_zero_field(descending_branch(sample.hysteresis));
     if (!c) return missing("the descending branch does not reach H = 0");
     return from_crossing(c, "descending branch at H = 0", false);
   }
-  // Without a hysteresis curve: the remanence measured at zero field after +Hmax.
-  if (!sample.remanence.segment[2].empty()) {
-    const CurvePoint& after_top = sample.remanence.segment[2].front();
-    return given(
-        after_top.moment, after_top.moment_sigma,
-        "remanence after +Hmax, line " + std::to_string(after_top.line) + " (no hysteresis curve)");
-  }
+  // Without a hysteresis curve: the remanence measured after +Hmax, at the residual field
+  // the zeroing left.
+  if (!sample.remanence.segment[2].empty()) return remanence_at_zero_field(sample.remanence, units);
   return missing("no hysteresis or remanence curve");
 }
 
@@ -148,11 +173,17 @@ void high_field_figures(const SampleReport& sample, const ReportUnits& units, Lo
       branch_closure(branch_of(his.segment[2]), branch_of(his.segment[3]), top_from, line->slope);
   if (closure.steps_compared > 0) f.saturated = closure.closed;
   if (!closure.closed) {
-    f.saturation_moment.flag = f.moment_at_max.flag = kNotSaturated;
+    // A line through branches still apart has nothing to fit: no Ms, chi or Mr/Ms.
+    add_flag(f.moment_at_max, kNotSaturated);
+    f.saturation_moment = f.susceptibility =
+        missing(std::string(kNotSaturated) + " (the branches are still apart at |H| >= " +
+                whole_field_text(top_from, units) + ")");
+    f.saturation_moment.flag = f.susceptibility.flag = kNotSaturated;
     f.notes.push_back(std::string(kNotSaturated) +
                       ": in the top part of the field range the branches are still " +
                       moment_text(closure.worst_opening, units) + " apart (error " +
-                      moment_text(closure.worst_sigma, units) + ")");
+                      moment_text(closure.worst_sigma, units) +
+                      "): no Ms, chi or Mr/Ms; M(Hmax) is the moment at the largest field");
   } else if (closure.steps_compared == 0) {
     f.notes.push_back("saturation not checked: no field of the top part has both branches");
   }
@@ -168,7 +199,7 @@ LoopFigures loop_figures(const SampleReport& sample, const ReportUnits& units) {
   LoopFigures f;
   f.moment_at_max = moment_at_max(sample, units);
   high_field_figures(sample, units, f);
-  f.remanence = remanence_of(sample);
+  f.remanence = remanence_of(sample, units);
   const Figure& ms = f.saturation_moment.has_value() ? f.saturation_moment : f.moment_at_max;
   const double ms_scale_free_error = ms.error, mr_scale_free_error = f.remanence.error;
   for (Figure* moment : {&f.moment_at_max, &f.saturation_moment, &f.susceptibility, &f.remanence})
@@ -190,9 +221,16 @@ LoopFigures loop_figures(const SampleReport& sample, const ReportUnits& units) {
   // the bound it puts on a ferromagnetic part).
   if (const Figure& line = f.saturation_moment; line.has_value() && !f.remanence.applies)
     f.linear = !(std::fabs(*line.value) >= kOpeningSignificance * line.error);
-  f.squareness = squareness(f.remanence, mr_scale_free_error, ms, ms_scale_free_error);
-  f.squareness.flag = ms.flag;
-  if (!f.remanence.applies) f.squareness.applies = false;
+  if (f.saturated == false) {
+    f.squareness = missing(f.saturation_moment.note);
+    f.squareness.flag = kNotSaturated;
+  } else {
+    f.squareness = squareness(f.remanence, mr_scale_free_error, ms, ms_scale_free_error);
+    if (!f.remanence.applies) f.squareness.applies = false;
+  }
+  if (!sample.moment_scale_relative_error)
+    for (Figure* moment : {&f.moment_at_max, &f.saturation_moment, &f.susceptibility, &f.remanence})
+      if (moment->has_value()) add_flag(*moment, kStatisticalOnly);
   f.moment_at_max_per_mass = per_mass(f.moment_at_max, sample);
   f.saturation_per_mass = per_mass(f.saturation_moment, sample);
   f.remanence_per_mass = per_mass(f.remanence, sample);
@@ -200,9 +238,12 @@ LoopFigures loop_figures(const SampleReport& sample, const ReportUnits& units) {
   if (!sample.from_journal)
     f.notes.push_back(
         "from the Collection file alone: values rounded to 2 decimals (their rounding "
-        "included in the errors); the calibration's uncertainty is not known and not included" +
+        "included in the errors); the calibration's uncertainty is not known: the moments' "
+        "errors are statistical only" +
         (sample.journal_note.empty() ? std::string{} : " (" + sample.journal_note + ")"));
   else if (!sample.moment_scale_relative_error)
-    f.notes.push_back("the journal gives no error of the calibration: it is not included");
+    f.notes.push_back(
+        "the journal gives no error of the calibration: the moments' errors are statistical "
+        "only");
   return f;
 }

@@ -13,8 +13,10 @@ struct Figure {
   std::optional<double> value;  // none when the record cannot give it
   double error = 0;             // same unit as the value
   std::string note;             // where it came from, or why there is no value
-  std::string flag;             // said beside the value: "not saturated"
-  bool applies = true;          // false: the figure means nothing for this loop ("n/a")
+  // Said beside the value ("not saturated"; a moment's "statistical only" when the
+  // calibration's error is not known), or in its place when there is none.
+  std::string flag;
+  bool applies = true;  // false: the figure means nothing for this loop ("n/a")
 
   bool has_value() const { return value.has_value(); }
 };

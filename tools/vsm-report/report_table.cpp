@@ -9,9 +9,11 @@ namespace {
 constexpr std::size_t kColumns = 6;
 using Row = std::array<std::string, kColumns>;
 
-// "n/a" for a figure that means nothing for this loop, "-" for one the record cannot give.
+// "n/a" for a figure that means nothing for this loop; a figure left out for what its flag
+// says ("not saturated") shows the flag.
 std::string flagged(const Figure& figure, const Unit& unit) {
   if (!figure.applies) return "n/a";
+  if (!figure.has_value() && !figure.flag.empty()) return figure.flag;
   std::string text = figure_text(in_unit(figure, unit.factor));
   if (figure.has_value() && !figure.flag.empty()) text += "  " + figure.flag;
   return text;
