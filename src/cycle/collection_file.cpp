@@ -1,6 +1,7 @@
 #include "cycle/collection_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "core/file_errors.h"
 #include "core/run_state.h"
+#include "core/written_file_flags.h"
 #include "numeric/number_text.h"
 #include "numeric/round_decimals.h"
 
@@ -74,10 +76,11 @@ struct AppendTarget {
   // throws the platform's message for the error that stopped the append.
   [[noreturn]] void fail(int error_number) {
     if (created) {
-      if (fd >= 0) ::close(fd);
+      // Removed while still locked: a writer waiting for the lock then sees it gone.
       ::unlink(name.c_str());
+      if (fd >= 0) ::close(fd);
     } else {
-      if (fd < 0) fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | written_file_flags());
       if (fd >= 0) {
         if (!overwritten.empty()) write_all(fd, overwritten, start);
         if (::ftruncate(fd, former_size) == 0) ::fsync(fd);
@@ -87,6 +90,30 @@ struct AppendTarget {
     throw file_error(error_number, name);
   }
 };
+
+// Opens the file (creating it when absent) and takes its exclusive lock: every append of
+// every program goes through here, so two programs writing one file take turns, and each
+// finds the end under the lock. A file removed before the lock came (by a writer that had
+// just created it and failed) is opened again. Returns its size.
+off_t open_locked(AppendTarget& target) {
+  const int flags = O_RDWR | O_CLOEXEC | written_file_flags();
+  for (;;) {
+    target.created = false;
+    target.fd = ::open(target.name.c_str(), flags);
+    if (target.fd < 0 && errno == ENOENT) {
+      target.fd = ::open(target.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      target.created = target.fd >= 0;
+      if (target.fd < 0 && errno == EEXIST) continue;  // another writer made it just now
+    }
+    if (target.fd < 0) throw file_error(errno, target.name);
+    while (::flock(target.fd, LOCK_EX) != 0)
+      if (errno != EINTR) target.fail(errno);
+    struct stat info {};
+    if (::fstat(target.fd, &info) != 0) target.fail(errno);
+    if (info.st_nlink > 0) return info.st_size;
+    ::close(target.fd);
+  }
+}
 }  // namespace
 
 int stored_count(const PointTable& table, int segment) {
@@ -106,16 +133,7 @@ std::string sample_record(const RunState& state, const std::string& record_date)
 void append_record(const std::string& file_name, const std::string& given_record,
                    AppendStart append_start) {
   AppendTarget target(file_name);
-  target.fd = ::open(file_name.c_str(), O_RDWR | O_CLOEXEC);
-  if (target.fd < 0 && errno == ENOENT) {
-    target.fd = ::open(file_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    target.created = target.fd >= 0;
-  }
-  if (target.fd < 0) throw file_error(errno, file_name);
-
-  struct stat info {};
-  if (::fstat(target.fd, &info) != 0) target.fail(errno);
-  target.former_size = info.st_size;
+  target.former_size = open_locked(target);
   target.start = target.former_size;
 
   const off_t window = std::min(target.former_size, kEndOfFileMarkWindow);

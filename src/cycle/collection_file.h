@@ -14,9 +14,12 @@ int stored_count(const PointTable& table, int segment);
 std::string sample_record(const RunState& state, const std::string& record_date);
 // Appends the record to the file with one write and flushes it to the disk; where an
 // end-of-file mark (0x1A) lies in the last 128 bytes, writing starts at the first such byte.
-// On any failure the file is cut back to its former contents and FileError is thrown with
-// the platform's message. With AppendStart::fresh_line a file whose last byte is not a
-// line end (a line cut short) gets one first, so the record's first line stands whole.
+// The whole append holds the file's exclusive flock and finds the end under it, so
+// programs appending to one file at once take turns and lose nothing; a program running as
+// root opens no symbolic link. On any failure the file is cut back to its former contents
+// and FileError is thrown with the platform's message. With AppendStart::fresh_line a file
+// whose last byte is not a line end (a line cut short) gets one first, so the record's first
+// line stands whole.
 enum class AppendStart { as_is, fresh_line };
 void append_record(const std::string& file_name, const std::string& record,
                    AppendStart append_start = AppendStart::as_is);

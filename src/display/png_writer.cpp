@@ -1,11 +1,16 @@
 #include "display/png_writer.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "core/program_exit.h"
+#include "core/written_file_flags.h"
 #include "display/screen.h"
 
 void write_png(const Screen& screen, const std::string& path) {
@@ -26,10 +31,23 @@ void write_png(const Screen& screen, const std::string& path) {
   image.height = Screen::kHeight;
   image.format = PNG_FORMAT_RGB_COLORMAP;
   image.colormap_entries = 16;
-  if (png_image_write_to_file(&image, path.c_str(), 0, shot->pixels.data(), Screen::kWidth,
-                              colour_map) == 0) {
-    const std::string message = image.message;
-    png_image_free(&image);
+  const auto fail = [&](const std::string& message) {
     throw FileError{"Cannot write the screen image " + path + ": " + message};
+  };
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | written_file_flags(), 0666);
+  if (fd < 0) fail(std::strerror(errno));
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error_number = errno;
+    ::close(fd);
+    fail(std::strerror(error_number));
   }
+  const bool written = png_image_write_to_stdio(&image, file, 0, shot->pixels.data(),
+                                                Screen::kWidth, colour_map) != 0;
+  const std::string message = written ? "" : image.message;
+  png_image_free(&image);
+  const bool closed = std::fclose(file) == 0;
+  if (!written) fail(message);
+  if (!closed) fail(std::strerror(errno));
 }

@@ -5,6 +5,7 @@
 #include "core/context.h"
 #include "core/program_exit.h"
 #include "instrument/field_readout.h"
+#include "instrument/pacer.h"
 #include "platform/run_guard.h"
 
 namespace {
@@ -14,6 +15,10 @@ constexpr double kSettlingS = 1;
 }  // namespace
 
 std::optional<float> zero_dacs_and_read_field(Context& ctx) {
+  // A controller cut off inside a load may have left a load select set on 0x305: every
+  // clock rise would then load the shift register's old word into that DAC. The PPIs'
+  // mode words clear every output latch, as at start-up: selects released, clock low.
+  init_io_card(ctx.ports);
   zero_field_dacs(ctx);
   try {
     ctx.clock.pause_s(kSettlingS);

@@ -4,11 +4,14 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 
 #include "platform/card_zeroing.h"
 #include "platform/guardian_trace.h"
+#include "platform/parent_watch.h"
 #include "platform/terminal_modes.h"
 
 // The page the controller announces its clean ending on.
@@ -29,11 +33,43 @@ namespace {
 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
-// Signals the guardian waits for; every other one is blocked and left pending, except
-// job control (Ctrl-Z stops both processes as one job) and the faults of its own code.
-constexpr int kWaitedSignals[] = {SIGCHLD, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Every signal is blocked in the guardian and taken by its one wait, except job control
+// (Ctrl-Z stops both processes as one job) and the faults of its own code; it never
+// unblocks them again, so none can end it by its default action, even on its way out.
 constexpr int kUnblockedSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGSEGV,
                                      SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGTRAP};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+
+// A fault signal sent by another process (kill, sigqueue) is dropped; one raised by a
+// fault of the guardian's own code takes its default action when the fault repeats.
+void on_fault_signal(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code <= 0) return;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+}
+
+void catch_fault_signals_sent() {
+  struct sigaction action {};
+  action.sa_sigaction = on_fault_signal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  for (int s : kFaultSignals) sigaction(s, &action, nullptr);
+}
+
+bool is_stop_request(int signal) {
+  return signal == SIGTERM || signal == SIGHUP || signal == SIGINT || signal == SIGQUIT;
+}
+
+std::int64_t monotonic_now_ns() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+timespec as_timespec(std::int64_t ns) {
+  return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
 
 bool is_crash(int signal) {
   for (int s : kCrashSignals)
@@ -118,6 +154,16 @@ std::size_t describe_unclean_end(char* out, std::size_t room, int wait_status,
   return length + 1;
 }
 
+std::size_t describe_escalation(char* out, std::size_t room, double grace_s) {
+  LineWriter line(out, room);
+  line.text("vsm: the controller had not stopped ")
+      .number(std::lround(grace_s))
+      .text(" s after it was asked to; it was killed");
+  const std::size_t length = line.length();
+  out[length] = '\n';
+  return length + 1;
+}
+
 Guardian::Guardian(PortIo& card, GuardianTrace* trace, Clock& clock, Screen& screen)
     : no_keys_({}, nullptr),
       trace_(trace),
@@ -155,11 +201,10 @@ int Guardian::supervise(const std::function<ControllerEnd()>& controller) {
   }
   if (child == 0) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    // Should the guardian go, the controller stops in order by itself.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != guardian) raise(SIGTERM);
+    watch_parent(guardian);
     run_controller(controller);
   }
+  catch_fault_signals_sent();
   if (root_drop_ != nullptr) {
     if (const char* failed = apply_privilege_drop(*root_drop_); failed != nullptr) {
       write_all(STDERR_FILENO, "vsm: the guardian keeps root: ", 30);
@@ -168,27 +213,44 @@ int Guardian::supervise(const std::function<ControllerEnd()>& controller) {
     }
   }
 
-  sigset_t waited;
-  sigemptyset(&waited);
-  for (int s : kWaitedSignals) sigaddset(&waited, s);
-  int wait_status = 0;
+  const int wait_status = wait_for_controller(child, blocked);
+  const EndVerdict verdict = judge_controller_end(wait_status, link_->clean_status.load());
+  // The signals stay blocked: the guardian returns only to end the program.
+  return verdict.clean ? verdict.status : after_unclean_end(wait_status, verdict.status);
+}
+
+// Takes every blocked signal until the controller has ended: stop requests are passed on
+// (SIGINT and SIGQUIT only when sent by a process: the terminal's own reach the controller
+// directly), anything else is dropped. A controller that has not ended stop_grace_s after
+// the first stop request is killed.
+int Guardian::wait_for_controller(pid_t child, const sigset_t& waited) {
+  const auto grace_ns = static_cast<std::int64_t>(stop_grace_s_ * 1e9);
+  std::int64_t kill_at_ns = -1;
   for (;;) {
     siginfo_t info{};
-    const int signal = sigwaitinfo(&waited, &info);
+    int signal;
+    if (kill_at_ns < 0) {
+      signal = sigwaitinfo(&waited, &info);
+    } else {
+      const std::int64_t left_ns = kill_at_ns - monotonic_now_ns();
+      if (left_ns <= 0) {
+        kill(child, SIGKILL);
+        kill_at_ns = -1;
+        escalated_ = true;
+        continue;
+      }
+      const timespec left = as_timespec(left_ns);
+      signal = sigtimedwait(&waited, &info, &left);
+    }
     if (signal == SIGCHLD) {
-      if (waitpid(child, &wait_status, WNOHANG) == child) break;
-    } else if (signal == SIGTERM || signal == SIGHUP) {
-      kill(child, signal);
-    } else if ((signal == SIGINT || signal == SIGQUIT) && info.si_code <= 0) {
-      // Sent by a process (kill, sigqueue); the terminal's own reach the controller.
-      kill(child, signal);
+      int wait_status = 0;
+      if (waitpid(child, &wait_status, WNOHANG) == child) return wait_status;
+    } else if (is_stop_request(signal)) {
+      const bool from_terminal = (signal == SIGINT || signal == SIGQUIT) && info.si_code > 0;
+      if (!from_terminal) kill(child, signal);
+      if (kill_at_ns < 0 && !escalated_) kill_at_ns = monotonic_now_ns() + grace_ns;
     }
   }
-  const EndVerdict verdict = judge_controller_end(wait_status, link_->clean_status.load());
-  const int status =
-      verdict.clean ? verdict.status : after_unclean_end(wait_status, verdict.status);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  return status;
 }
 
 void Guardian::run_controller(const std::function<ControllerEnd()>& controller) {
@@ -203,6 +265,8 @@ int Guardian::after_unclean_end(int wait_status, int status) {
   if (trace_ != nullptr) trace_->finish();
   restore_terminal();
   char line[256];
+  if (escalated_)
+    write_all(STDERR_FILENO, line, describe_escalation(line, sizeof line, stop_grace_s_));
   write_all(STDERR_FILENO, line, describe_unclean_end(line, sizeof line, wait_status, field_mt));
   return status;
 }

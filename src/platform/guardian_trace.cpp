@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/written_file_flags.h"
 #include "instrument/port_map.h"
 #include "instrument/trace_line.h"
 
@@ -44,7 +45,8 @@ GuardianTrace::GuardianTrace(PortIo& inner, const std::string& path, std::functi
 void GuardianTrace::open_file() {
   struct stat info {};
   const bool regular = ::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  fd_ = ::open(path_.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  fd_ = ::open(path_.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_NONBLOCK | O_CLOEXEC |
+                                  written_file_flags());
   if (fd_ < 0) failed_ = true;
   if (!gzip_) end_cut_line();
 }

@@ -179,9 +179,11 @@ Exit status:
   2  a bad command line, key file or bench file, or no display, terminal or key file to
      run with
   3  stopped from outside: window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, terminal lost,
-     keys run out headless, or a signal that killed the controller (kill -9 included)
+     keys run out headless, a signal that killed the controller (kill -9 included), or a
+     controller killed for not stopping
   4  the controller crashed: SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did
      not announce
+  6  another program has the I/O card (--instrument ports)
 After 3 and 4 both field DACs are at 0.
 )";
 }

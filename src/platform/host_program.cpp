@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -27,6 +30,7 @@
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
 #include "instrument/sim/simulated_instrument.h"
+#include "platform/card_lock.h"
 #include "platform/command_line.h"
 #include "platform/guardian.h"
 #include "platform/guardian_trace.h"
@@ -36,6 +40,7 @@
 #include "platform/key_queue.h"
 #include "platform/key_script.h"
 #include "platform/operator_keyboard.h"
+#include "platform/output_file.h"
 #include "platform/privileges.h"
 #include "platform/progress_output.h"
 #include "platform/realtime_setup.h"
@@ -59,7 +64,6 @@ constexpr int kStatusUsage = 2;
 constexpr int kStatusStopped = 3;
 constexpr std::uint64_t kDefaultSeed = 1;
 constexpr double kSecondsPerNs = 1e-9;
-constexpr double kSecondsPerDay = 86400;
 
 void report(const std::string& message) {
   std::cerr << "vsm: " << message << '\n';
@@ -78,7 +82,8 @@ struct HostSetup {
   std::vector<std::string> journal_failures;
   std::vector<std::string> exit_notes;  // the run's own, said after the screen is given back
   TraceFile trace;                      // open when tracing
-  std::ofstream screen_log;             // open when logging
+  OutputFile screen_log;                // open when logging
+  CardLock card_lock;                   // --instrument ports: taken before the ports
   std::unique_ptr<PortIo> real_ports;   // --instrument ports, opened first
   // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
@@ -121,7 +126,8 @@ RunOutcome run_over(HostSetup& setup, Screen& screen, Keyboard& keyboard, PortIo
   std::optional<ScreenLogKeyboard> logging;
   Keyboard* keys = &keyboard;
   if (setup.screen_log.is_open())
-    keys = &logging.emplace(keyboard, screen, setup.screen_log, setup.options.screen_log_path);
+    keys = &logging.emplace(keyboard, screen, setup.screen_log.stream(),
+                            setup.options.screen_log_path);
   RunState state;
   state.journal_session.instrument = setup.instrument;
   const double time_factor = setup.speed.fast ? 1 : setup.speed.realtime_factor;
@@ -167,16 +173,9 @@ RunOutcome run_simulated(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
 // permission passes to the child and to every thread it starts, the program's among them.
 RunOutcome run_on_real_ports(HostSetup& setup, Screen& screen, Keyboard& keyboard) {
   SystemClock clock;
-  // The trace's stamps: the time of day at the start plus the monotonic time since, so a
-  // stamp costs no calendar arithmetic between two pacer waits.
-  const double start_time_of_day_s = clock.time_of_day_s();
-  const std::int64_t start_ns = clock.monotonic_ns();
+  const TimeOfDayStamps stamps(clock);
   return run_over(setup, screen, keyboard, *setup.real_ports, clock,
-                  [&clock, start_time_of_day_s, start_ns] {
-                    const double elapsed_s =
-                        static_cast<double>(clock.monotonic_ns() - start_ns) * kSecondsPerNs;
-                    return std::fmod(start_time_of_day_s + elapsed_s, kSecondsPerDay);
-                  });
+                  [&stamps] { return stamps.now_s(); });
 }
 
 RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) {
@@ -193,11 +192,11 @@ RunOutcome run_program_thread(HostSetup& setup, Screen& screen, KeyQueue& live) 
   }
 }
 
-bool open_output(std::ofstream& out, const std::string& path, const char* what) {
+bool open_output(OutputFile& out, const std::string& path, const char* what) {
   if (path.empty()) return true;
-  out.open(path, std::ios::binary | std::ios::trunc);
-  if (!out) report("cannot create the " + std::string(what) + " " + path);
-  return static_cast<bool>(out);
+  if (out.open(path)) return true;
+  report("cannot create the " + std::string(what) + " " + path + ": " + std::strerror(errno));
+  return false;
 }
 
 // Where the screen is shown, checked before anything is opened; false (after a message)
@@ -247,7 +246,7 @@ bool open_files(HostSetup& setup) {
   const HostOptions& options = setup.options;
   if (!options.keys_path.empty()) setup.keys = load_key_script(options.keys_path);
   if (!options.trace_path.empty() && !setup.trace.open(options.trace_path)) {
-    report("cannot create the trace file " + options.trace_path);
+    report("cannot create the trace file " + options.trace_path + ": " + std::strerror(errno));
     return false;
   }
   return open_output(setup.screen_log, options.screen_log_path, "screen log");
@@ -364,6 +363,7 @@ struct GuardianCard {
   std::optional<SimulatedInstrument> instrument;
   std::optional<SimClock> sim_clock;
   SystemClock system_clock;
+  std::optional<TimeOfDayStamps> stamps;  // taken before the fork
   std::optional<GuardianTrace> trace;
   PortIo* ports = nullptr;
   Clock* clock = nullptr;
@@ -381,10 +381,32 @@ void open_guardian_card(HostSetup& setup, GuardianCard& card) {
   } else {
     card.ports = setup.real_ports.get();
     card.clock = &card.system_clock;
-    now_s = [&card] { return card.system_clock.time_of_day_s(); };
+    const TimeOfDayStamps& stamps = card.stamps.emplace(card.system_clock);
+    now_s = [&stamps] { return stamps.now_s(); };
   }
   if (!setup.options.trace_path.empty())
     card.trace.emplace(*card.ports, setup.options.trace_path, std::move(now_s));
+}
+
+// The guardian's wait for a controller asked to stop, in wall time: the instrument's time
+// over the simulation's speed.
+double stop_grace_s(const HostSetup& setup) {
+  if (setup.options.instrument == InstrumentKind::ports || !setup.speed.fast)
+    return std::max(kStopGraceMinimumS,
+                    kStopGraceInstrumentS / (setup.options.instrument == InstrumentKind::ports
+                                                 ? 1.0
+                                                 : setup.speed.realtime_factor));
+  return kStopGraceMinimumS;
+}
+
+// The card's lock, before its ports are opened: 0, or the status to end with after a
+// message.
+int take_card_lock(CardLock& lock) {
+  std::string message;
+  bool in_use = false;
+  if (lock.take(kCardLockPath, message, in_use)) return 0;
+  report(message);
+  return in_use ? kStatusCardInUse : kStatusFailure;
 }
 
 // vsm --zero-field: the ports (or the bench) first, then root given up.
@@ -392,7 +414,9 @@ int zero_field(HostSetup& setup) {
   const HostOptions& options = setup.options;
   std::string error;
   std::unique_ptr<PortIo> ports;
+  CardLock card_lock;
   if (options.instrument == InstrumentKind::ports) {
+    if (const int status = take_card_lock(card_lock); status != 0) return status;
     ports = open_real_ports(error);
     if (!ports) {
       report("cannot reach the I/O card: " + error);
@@ -444,6 +468,7 @@ int run_host_program(int argc, char** argv) {
   // thread), then the scheduling and locked memory; then root is given up and only then is
   // any file opened.
   if (real_ports) {
+    if (const int status = take_card_lock(setup.card_lock); status != 0) return status;
     setup.real_ports = open_real_ports(error);
     if (!setup.real_ports) {
       report("cannot reach the I/O card: " + error);
@@ -468,6 +493,7 @@ int run_host_program(int argc, char** argv) {
     // Where root was kept for the controller's set-up, the guardian gives it up too.
     const PrivilegeDrop root_drop = plan_privilege_drop();
     if (root_drop.error.empty()) guardian.give_up_root_after_fork(&root_drop);
+    guardian.set_stop_grace_s(stop_grace_s(setup));
     return guardian.supervise([&] { return run_controller(setup); });
   } catch (const std::exception& e) {
     report(e.what());

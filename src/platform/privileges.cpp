@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/parent_watch.h"
+
 namespace {
 
 std::string system_error(const char* what) {
@@ -64,6 +66,7 @@ const char* apply_privilege_drop(const PrivilegeDrop& drop) {
     return "setting the supplementary groups failed";
   if (setgid(drop.gid) != 0 || setuid(drop.uid) != 0) return "giving up root privileges failed";
   if (setuid(0) == 0) return "root privileges could not be given up";
+  watch_parent_again();
   return nullptr;
 }
 

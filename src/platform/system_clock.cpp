@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <thread>
@@ -11,6 +12,8 @@
 namespace {
 constexpr auto kPauseSlice = std::chrono::milliseconds(1);
 constexpr char kBell = '\a';
+constexpr double kSecondsPerNs = 1e-9;
+constexpr double kSecondsPerDay = 86400;
 }  // namespace
 
 double SystemClock::time_of_day_s() {
@@ -52,4 +55,14 @@ std::int64_t SystemClock::monotonic_ns() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+TimeOfDayStamps::TimeOfDayStamps(SystemClock& clock)
+    : clock_(&clock),
+      start_time_of_day_s_(clock.time_of_day_s()),
+      start_ns_(clock.monotonic_ns()) {}
+
+double TimeOfDayStamps::now_s() const {
+  const double elapsed_s = static_cast<double>(clock_->monotonic_ns() - start_ns_) * kSecondsPerNs;
+  return std::fmod(start_time_of_day_s_ + elapsed_s, kSecondsPerDay);
 }

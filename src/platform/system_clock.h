@@ -17,3 +17,18 @@ class SystemClock : public Clock {
   // CLOCK_MONOTONIC: it runs on while the process is stopped, so a stop shows.
   std::int64_t monotonic_ns() override;
 };
+
+// Trace stamps on the time of day that cost no calendar arithmetic and read no time zone:
+// the time of day taken once, at construction, plus the monotonic time since. Made before
+// the guardian's fork, they let it stamp its trace without allocating or opening a file,
+// and between two pacer waits they cost a clock read.
+class TimeOfDayStamps {
+ public:
+  explicit TimeOfDayStamps(SystemClock& clock);
+  double now_s() const;
+
+ private:
+  SystemClock* clock_;
+  double start_time_of_day_s_;
+  std::int64_t start_ns_;
+};

@@ -1,34 +1,65 @@
 #include "platform/trace_file.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
-#include <fstream>
+#include <cerrno>
+#include <ext/stdio_filebuf.h>
 #include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/output_file.h"
 
 namespace {
 
-// A stream buffer that compresses into a gzip file. Each sync (the trace's flush between
-// sequences) finishes the gzip member, so everything written so far can be read back even
-// if the program never closes the file.
+// Level 6, 15 bits of window plus 16: a gzip header and trailer around each member.
+constexpr int kGzipWindowBits = 15 + 16;
+constexpr int kMemoryLevel = 8;
+constexpr std::size_t kOutputChunkBytes = 16 * 1024;
+
+bool write_all(int fd, const unsigned char* data, std::size_t bytes) {
+  while (bytes > 0) {
+    const ssize_t n = ::write(fd, data, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    bytes -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A stream buffer that compresses into a gzip file, one member at a time. The member is
+// built in memory; each sync (the trace's flush after every converter sequence) ends it
+// and hands it to the file in one write, so a kill leaves whole members only and anything
+// appended after them (the guardian's own member) reads on.
 class GzipBuffer : public std::streambuf {
  public:
-  explicit GzipBuffer(gzFile file) : file_(file) {}
+  // Takes fd. Throws std::system_error when zlib cannot be set up.
+  explicit GzipBuffer(int fd) : fd_(fd) {
+    if (deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+      ::close(fd_);
+      throw std::system_error(ENOMEM, std::generic_category(), "zlib for the trace");
+    }
+  }
   ~GzipBuffer() override { close(); }
   GzipBuffer(const GzipBuffer&) = delete;
   GzipBuffer& operator=(const GzipBuffer&) = delete;
 
   bool close() {
-    if (file_ == nullptr) return ok_;
-    ok_ = gzclose(file_) == Z_OK && ok_;
-    file_ = nullptr;
+    if (fd_ < 0) return ok_;
+    end_member();
+    deflateEnd(&zlib_);
+    ok_ = ::close(fd_) == 0 && ok_;
+    fd_ = -1;
     return ok_;
   }
 
  protected:
   std::streamsize xsputn(const char* text, std::streamsize count) override {
     if (!ok_ || count <= 0) return ok_ ? count : 0;
-    const int written = gzwrite(file_, text, static_cast<unsigned>(count));
-    ok_ = written == count;
+    deflate_into_member(text, static_cast<std::size_t>(count), Z_NO_FLUSH);
     return ok_ ? count : 0;
   }
   int_type overflow(int_type c) override {
@@ -37,12 +68,42 @@ class GzipBuffer : public std::streambuf {
     return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
   }
   int sync() override {
-    if (ok_) ok_ = gzflush(file_, Z_FINISH) == Z_OK;
+    end_member();
     return ok_ ? 0 : -1;
   }
 
  private:
-  gzFile file_;
+  void deflate_into_member(const char* text, std::size_t count, int flush) {
+    zlib_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text));
+    zlib_.avail_in = static_cast<uInt>(count);
+    for (;;) {
+      const std::size_t used = member_.size();
+      member_.resize(used + kOutputChunkBytes);
+      zlib_.next_out = member_.data() + used;
+      zlib_.avail_out = static_cast<uInt>(kOutputChunkBytes);
+      const int result = deflate(&zlib_, flush);
+      member_.resize(member_.size() - zlib_.avail_out);
+      if (result == Z_STREAM_END) return;
+      if (result != Z_OK && result != Z_BUF_ERROR) {
+        ok_ = false;
+        return;
+      }
+      if (zlib_.avail_in == 0 && zlib_.avail_out != 0 && flush == Z_NO_FLUSH) return;
+    }
+  }
+
+  // A member with no text is not written.
+  void end_member() {
+    if (!ok_ || zlib_.total_in == 0) return;
+    deflate_into_member(nullptr, 0, Z_FINISH);
+    if (ok_) ok_ = write_all(fd_, member_.data(), member_.size());
+    member_.clear();
+    deflateReset(&zlib_);
+  }
+
+  int fd_;
+  z_stream zlib_{};
+  std::vector<unsigned char> member_;
   bool ok_ = true;
 };
 
@@ -61,16 +122,12 @@ TraceFile::~TraceFile() {
 bool TraceFile::open(const std::string& path) {
   close();
   compressed_ = ends_with_gz(path);
-  if (compressed_) {
-    const gzFile file = gzopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    buffer_ = std::make_unique<GzipBuffer>(file);
-  } else {
-    auto file = std::make_unique<std::filebuf>();
-    if (file->open(path, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr)
-      return false;
-    buffer_ = std::move(file);
-  }
+  const int fd = create_output_file(path);
+  if (fd < 0) return false;
+  if (compressed_)
+    buffer_ = std::make_unique<GzipBuffer>(fd);
+  else
+    buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
   stream_.rdbuf(buffer_.get());
   stream_.clear();
   return true;
@@ -83,7 +140,7 @@ bool TraceFile::close() {
   if (auto* gzip = dynamic_cast<GzipBuffer*>(buffer_.get()))
     ok = gzip->close() && ok;
   else
-    ok = static_cast<std::filebuf*>(buffer_.get())->close() != nullptr && ok;
+    ok = static_cast<__gnu_cxx::stdio_filebuf<char>*>(buffer_.get())->close() != nullptr && ok;
   stream_.rdbuf(nullptr);
   buffer_.reset();
   return ok;

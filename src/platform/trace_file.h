@@ -1,9 +1,10 @@
 #pragma once
 // The file behind --trace: plain text, or gzip-compressed with zlib when its name ends in
 // ".gz". The port trace flushes it after every converter sequence; a compressed trace then
-// ends a gzip member, so the file on disk is always whole up to the last finished sequence
-// (a killed program loses at most the one under way, and anything appended after it as a
-// member of its own reads on). zcat reads the members as one text.
+// ends a gzip member, built in memory and handed to the file in one write, so the file on
+// disk is always whole members up to the last finished sequence (a killed program loses at
+// most the one under way, and anything appended after it as a member of its own reads
+// on). zcat reads the members as one text. Created as output_file.h says.
 #include <memory>
 #include <ostream>
 #include <streambuf>

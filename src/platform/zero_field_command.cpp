@@ -11,7 +11,6 @@
 #include "core/run_state.h"
 #include "display/font.h"
 #include "display/screen.h"
-#include "instrument/pacer.h"
 #include "instrument/port_trace.h"
 #include "instrument/sim/sim_clock.h"
 #include "instrument/sim/sim_time.h"
@@ -37,7 +36,8 @@ std::string signed_field_text(float mt) {
   return (mt >= 0 ? "+" : "") + std::string(text, done.ptr);
 }
 
-// The card set up as at start-up, both DACs to 0, one field reading.
+// The card set up as at start-up, both DACs to 0, one field reading (all of it done by
+// zero_dacs_and_read_field).
 int zero_over(PortIo& card, Clock& clock, const HostOptions& options,
               std::function<double()> now_s) {
   TraceFile trace_file;
@@ -54,7 +54,6 @@ int zero_over(PortIo& card, Clock& clock, const HostOptions& options,
   HostKeyboard no_keys({}, nullptr);
   RunState state;
   Context ctx{state, *ports, screen, no_keys, clock};
-  init_io_card(*ports);
   const std::optional<float> field_mt = zero_dacs_and_read_field(ctx);
   if (tracing) tracing->flush();
   if (trace_file.is_open() && !trace_file.close())

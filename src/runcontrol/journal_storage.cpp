@@ -62,3 +62,15 @@ void store_sample_journal(Context& ctx) {
   }
   if (session_due) session.journals_begun.push_back(file);
 }
+
+bool store_rescue_journal(Context& ctx, const std::string& rescue_file) {
+  const std::string file = journal_file_name(rescue_file);
+  // Only a journal of its own: an older file of that name is left alone.
+  if (::access(file.c_str(), F_OK) == 0) return false;
+  try {
+    append_record(file, session_line(ctx.state) + sample_line(ctx.state));
+  } catch (const FileError&) {
+    return false;
+  }
+  return true;
+}

@@ -14,3 +14,7 @@ void begin_journal_session(Context& ctx);
 // Appends the current Sample (stored or aborted), after the session line when due, in one
 // write; a failed write leaves the journal as it was.
 void store_sample_journal(Context& ctx);
+// The journal of a rescue file of the current Sample (rescue_file + ".jsonl"), a new file
+// with the session line and the Sample's line; false when it existed already or could not
+// be written.
+bool store_rescue_journal(Context& ctx, const std::string& rescue_file);

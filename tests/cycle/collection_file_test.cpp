@@ -1,11 +1,16 @@
 #include "cycle/collection_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/program_exit.h"
@@ -120,6 +125,34 @@ TEST_F(AppendRecordTest, WritingStartsAtAnEndOfFileMarkNearTheEnd) {
   write("OLD.VSM", old);
   append_record("OLD.VSM", "NEW\r\n");
   EXPECT_EQ(read("OLD.VSM"), old + "NEW\r\n");
+}
+
+// Another program holding the file's lock (here a descriptor of the test's own) is waited
+// for, and the record goes after what it appended meanwhile, at the end found under the
+// lock, not at the size seen before.
+TEST_F(AppendRecordTest, WaitsForTheFilesLockAndAppendsAtTheEndFoundUnderIt) {
+  write("DADOS.VSM", "A\r\n");
+  const int other = ::open("DADOS.VSM", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::thread writer([] { append_record("DADOS.VSM", "B\r\n"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(read("DADOS.VSM"), "A\r\n");
+  ASSERT_EQ(::pwrite(other, "C\r\n", 3, 3), 3);
+  ::flock(other, LOCK_UN);
+  ::close(other);
+  writer.join();
+  EXPECT_EQ(read("DADOS.VSM"), "A\r\nC\r\nB\r\n");
+}
+
+// Run as root, a symbolic link is not written through: refused with the platform's
+// message, the file it points at unchanged.
+TEST_F(AppendRecordTest, AsRootASymbolicLinkIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  write("passwd", "root:x:0:0\n");
+  fs::create_symlink("passwd", "LINK.VSM");
+  EXPECT_EQ(error_of("LINK.VSM", "NEW\r\n"), "Too many levels of symbolic links");
+  EXPECT_EQ(read("passwd"), "root:x:0:0\n");
 }
 
 // A journal whose last line was cut short: the next lines start on a fresh line, and a

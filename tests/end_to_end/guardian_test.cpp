@@ -6,8 +6,11 @@
 // field read back is the poles' small remanence, and every stored record is whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -74,6 +77,16 @@ unsigned last_traced_port(const fs::path& trace) {
   std::string seconds, kind, port;
   line >> seconds >> kind >> port;
   return static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 16));
+}
+
+// The trace's last loads, a load repeated after lost pacer periods counted once, are fine
+// 0 then main 0.
+void expect_zero_loads_last(const TraceEnd& trace) {
+  std::vector<DacLoad> loads = trace.loads;
+  loads.erase(std::unique(loads.begin(), loads.end()), loads.end());
+  ASSERT_GE(loads.size(), 2u);
+  EXPECT_EQ(loads[loads.size() - 2], kFineDacZero);
+  EXPECT_EQ(loads.back(), kMainDacZero);
 }
 
 struct Ending {
@@ -187,6 +200,184 @@ std::string case_name(const testing::TestParamInfo<std::tuple<Ending, Moment>>& 
 INSTANTIATE_TEST_SUITE_P(SignalsAndMoments, GuardianEndings,
                          testing::Combine(testing::ValuesIn(kEndings), testing::ValuesIn(kMoments)),
                          case_name);
+
+// Signals sent to vsm itself while the program runs at the instrument's own pace (its
+// start-up loads of 0 take 1.8 s, then the first question is answered "F"): a stop request
+// is passed on and the controller stops in order (3; had it not yet set its handlers, the
+// signal ends it and the guardian zeroes the card, 3 as well); anything else is dropped and
+// the run ends as its keys say (0). No signal ends the guardian by its default action.
+struct SentSignal {
+  int signal;
+  int status;
+};
+constexpr SentSignal kSentSignals[] = {{SIGTERM, 3}, {SIGINT, 3},  {SIGHUP, 3},  {SIGQUIT, 3},
+                                       {SIGUSR1, 0}, {SIGUSR2, 0}, {SIGPIPE, 0}, {SIGALRM, 0}};
+
+class SignalsToVsm : public testing::TestWithParam<SentSignal> {};
+
+TEST_P(SignalsToVsm, EndWithTheDocumentedStatus) {
+  const SentSignal sent = GetParam();
+  VsmFolder folder(std::string("signal_to_vsm_") + sigabbrev_np(sent.signal));
+  folder.copy_demo_files();
+  write_file(folder / "keys.txt", "F");
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "realtime",
+                          "--trace", "trace.txt"});
+  ASSERT_TRUE(run.wait_until([&] { return run.controller_pid() > 0; }, kLimit_s))
+      << folder.stderr_text();
+  // Well inside the start-up loads.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  run.send(sent.signal);
+  const VsmFolder::Outcome outcome = run.finish();
+  const std::string said = folder.stderr_text();
+  EXPECT_EQ(outcome.status, sent.status) << said;
+  if (sent.status == 3) {
+    EXPECT_TRUE(said.find("vsm: stopped; both field DACs were set to 0") != std::string::npos ||
+                said.find("vsm: the controller was ended by signal " +
+                          std::to_string(sent.signal)) != std::string::npos)
+        << said;
+  }
+  expect_zero_loads_last(read_trace_end(folder / "trace.txt"));
+}
+
+std::string signal_name(const testing::TestParamInfo<SentSignal>& sent) {
+  return sigabbrev_np(sent.param.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySignal, SignalsToVsm, testing::ValuesIn(kSentSignals), signal_name);
+
+// A controller that does not stop (SIGSTOP here) is killed once the stop grace has passed
+// (its floor of 10 s at ten times the instrument's pace), and the guardian zeroes the card
+// and says so.
+TEST(StuckController, IsKilledWithinTheGraceAndTheCardZeroed) {
+  VsmFolder folder("stuck_controller");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate();
+  write_file(folder / "keys.txt", keys.text());
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "10", "--trace",
+                          "trace.txt"});
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        return run.controller_pid() > 0 && fs::exists(folder / "trace.txt") &&
+               fs::file_size(folder / "trace.txt") > 10000;
+      },
+      kLimit_s))
+      << folder.stderr_text();
+  kill(run.controller_pid(), SIGSTOP);
+  const auto asked = std::chrono::steady_clock::now();
+  run.send(SIGTERM);
+  const VsmFolder::Outcome outcome = run.finish();
+  const double took_s =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  const std::string said = folder.stderr_text();
+  EXPECT_EQ(outcome.status, 3) << said;
+  EXPECT_GE(took_s, 10);
+  // The grace, the zeroing's 3 s of instrument time, and a busy machine's delays.
+  EXPECT_LT(took_s, 10 + 30);
+  EXPECT_NE(said.find("vsm: the controller had not stopped 10 s after it was asked to; it was "
+                      "killed\nvsm: the controller was ended by signal 9 (Killed); both field "
+                      "DACs were set to 0, the field "),
+            std::string::npos)
+      << said;
+  expect_zero_loads_last(read_trace_end(folder / "trace.txt"));
+}
+
+// Run as root for a user (SUDO_UID) with --realtime-priority, the controller gives root up
+// after its set-up, which clears its watch on the guardian unless it is set again. The
+// guardian killed with SIGKILL, the controller (reparented to this test) still stops in
+// order by itself: its own stop line, status 3, fine 0 then main 0 last in the trace.
+TEST(GuardianKilled, TheControllerStopsInOrderAfterGivingUpRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  VsmFolder folder("guardian_killed");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;  // minutes of work at this speed
+  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
+  keys.sample("FERRITA", 0, ".1").menu('F');
+  write_file(folder / "keys.txt", keys.text());
+  // The user the controller becomes writes its trace here.
+  fs::permissions(folder.path(), fs::perms::all);
+  constexpr const char* kNobody = "65534";
+  RunningVsm run(folder,
+                 {"--display", "headless", "--keys", "keys.txt", "--speed", "10",
+                  "--realtime-priority", "--trace", "trace.txt"},
+                 {std::string("SUDO_UID=") + kNobody, std::string("SUDO_GID=") + kNobody});
+  const fs::path trace = folder / "trace.txt";
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(trace, error);
+        return run.controller_pid() > 0 && !error && size > 20000;
+      },
+      kLimit_s))
+      << folder.stderr_text();
+  const pid_t controller = run.controller_pid();
+  run.send(SIGKILL);
+  run.finish();
+  const auto killed = std::chrono::steady_clock::now();
+  int status = 0;
+  pid_t reaped = 0;
+  // One converter sequence (at most 0.55 s here) and the two loads of 0 (0.18 s), with a
+  // busy machine's delays.
+  constexpr double kBound_s = 30;
+  while ((reaped = waitpid(controller, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() - killed < std::chrono::duration<double>(kBound_s))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (reaped == 0) kill(controller, SIGKILL);
+  ASSERT_EQ(reaped, controller) << "the controller ran on without its guardian";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  EXPECT_NE(folder.stderr_text().find("vsm: stopped; both field DACs were set to 0"),
+            std::string::npos)
+      << folder.stderr_text();
+  expect_zero_loads_last(read_trace_end(trace));
+}
+
+// kill -9 of the controller at 10 moments of a session traced into a gzip file, each a
+// few kB further into it: the file reads through, whole members only, to the guardian's
+// own last line, and the guardian's loads of 0 are the last ones in it.
+class KilledGzipTrace : public testing::TestWithParam<int> {};
+
+TEST_P(KilledGzipTrace, ReadsThroughTheGuardiansLastLine) {
+  const int moment = GetParam();
+  VsmFolder folder("killed_gzip_trace_" + std::to_string(moment));
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
+  keys.sample("FERRITA", 0, ".1").menu('F');
+  write_file(folder / "keys.txt", keys.text());
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "fast",
+                          "--trace", "trace.txt.gz"});
+  const std::uintmax_t kill_at_bytes = 3000 + 7000 * static_cast<std::uintmax_t>(moment);
+  const fs::path trace = folder / "trace.txt.gz";
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(trace, error);
+        return run.controller_pid() > 0 && !error && size >= kill_at_bytes;
+      },
+      kLimit_s))
+      << folder.stderr_text();
+  kill(run.controller_pid(), SIGKILL);
+  EXPECT_EQ(run.finish().status, 3) << folder.stderr_text();
+
+  gzFile in = gzopen(trace.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  std::string text;
+  char chunk[1 << 16];
+  for (int got; (got = gzread(in, chunk, sizeof chunk)) > 0;) text.append(chunk, got);
+  // Z_BUF_ERROR here: the file ended inside a member.
+  EXPECT_EQ(gzclose(in), Z_OK);
+  write_file(folder / "trace.txt", text);
+  const TraceEnd end = read_trace_end(folder / "trace.txt");
+  expect_zero_loads_last(end);
+  EXPECT_EQ(end.last.kind, "sti");
+  EXPECT_TRUE(!text.empty() && text.back() == '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(TenMoments, KilledGzipTrace, testing::Range(0, 10));
 
 // --zero-field: the card's initialisation words, then fine 0 and main 0, one reading.
 TEST(ZeroFieldCommand, InitialisesTheCardZeroesBothDacsAndPrintsTheField) {

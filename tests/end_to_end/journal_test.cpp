@@ -3,18 +3,24 @@
 // record, an aborted one, and a journal that cannot be written, which costs the record
 // nothing but is reported to the operator and on the console.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "end_to_end/collection_checks.h"
 #include "end_to_end/headless_session.h"
+#include "end_to_end/running_vsm.h"
 #include "end_to_end/session_keys.h"
 
 namespace {
 using Json = nlohmann::json;
+namespace fs = std::filesystem;
 
 std::vector<Json> journal_lines(const std::string& text) {
   std::vector<Json> lines;
@@ -103,4 +109,90 @@ TEST(Journal, ThatCannotBeWrittenCostsTheRecordNothingAndIsReported) {
             std::string::npos)
       << folder.stderr_text();
 }
+// Two vsm in one folder storing 30 Samples each into one Collection file at once, five
+// times over: each append finds the end under the file's lock, so the file holds all 60
+// records whole and the journal all 60 Samples' lines.
+TEST(TwoWriters, OneCollectionFileAndJournalTakeEveryRecordOfBoth) {
+  constexpr int kSamples = 30, kRounds = 5, kSteps = 2;
+  SessionKeys keys;
+  keys.start_and_calibrate().configure("DADOS", 'H', 'P');
+  for (int i = 1; i <= kSamples; ++i)
+    keys.sample("S" + std::to_string(i), 0, ".1").menu(i < kSamples ? 'P' : 'F');
+  for (int round = 1; round <= kRounds; ++round) {
+    VsmFolder folder("two_writers_" + std::to_string(round));
+    folder.copy_demo_files();
+    write_file(folder / "VSM.INI", settings_text("0,100"));
+    write_file(folder / "keys.txt", keys.text());
+    const std::vector<std::string> args = {"--display", "headless", "--keys",
+                                           "keys.txt",  "--speed",  "fast"};
+    RunningVsm first(folder, args), second(folder, args);
+    EXPECT_EQ(first.finish().status, 0) << folder.stderr_text();
+    EXPECT_EQ(second.finish().status, 0) << folder.stderr_text();
+    expect_collection_lines(folder / "DADOS.VSM");
+    EXPECT_EQ(read_records(folder / "DADOS.VSM", kSteps).size(), 2u * kSamples) << round;
+    int sample_lines = 0;
+    for (const Json& line : journal_lines(read_file(folder / "DADOS.VSM.jsonl")))
+      sample_lines += line["type"] == "sample";
+    EXPECT_EQ(sample_lines, 2 * kSamples) << round;
+  }
+}
+
+// Run as root with nobody to give root to, the program writes through no symbolic link
+// planted in its working folder: the files it would create are refused with their names,
+// the Collection file and the journal fail as any unwritable file does, and the file the
+// links point at is left as it was.
+TEST(RootAndLinks, NoFileIsWrittenThroughASymbolicLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const std::string kept = "root:x:0:0:root:/root:/bin/bash\n";
+  const auto plant = [&](const VsmFolder& folder, const std::string& name) {
+    write_file(folder / "passwd", kept);
+    fs::create_symlink(folder / "passwd", folder / name);
+  };
+  const std::vector<std::string> as_root = {"SUDO_UID="};
+
+  // The files the command line names: refused before the run starts.
+  for (const auto& [option, name, what] :
+       {std::tuple{"--trace", "trace.txt", "trace file"},
+        std::tuple{"--screen-log", "screen.txt", "screen log"}}) {
+    VsmFolder folder(std::string("link_") + name);
+    folder.copy_demo_files();
+    plant(folder, name);
+    write_file(folder / "keys.txt", "F");
+    RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", option, name}, as_root);
+    EXPECT_EQ(run.finish().status, 2) << folder.stderr_text();
+    EXPECT_NE(folder.stderr_text().find(std::string("cannot create the ") + what + " " + name +
+                                        ": Too many levels of symbolic links"),
+              std::string::npos)
+        << folder.stderr_text();
+    EXPECT_EQ(read_file(folder / "passwd"), kept);
+  }
+
+  // The Collection file, answered at the question with another name; its journal and the
+  // screenshot at the end.
+  VsmFolder folder("link_collection");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100"));
+  plant(folder, "DADOS.VSM");
+  fs::create_symlink(folder / "passwd", folder / "OUTRO.VSM.jsonl");
+  fs::create_symlink(folder / "passwd", folder / "shot.png");
+  SessionKeys keys;
+  keys.start_and_calibrate().configure("DADOS", 'H', 'P').sample("S1", 0, ".1");
+  // The other file at the question, a key at the journal's failure, then the end.
+  write_file(folder / "keys.txt", keys.text() + "OUTRO\n\nF");
+  RunningVsm run(folder,
+                 {"--display", "headless", "--keys", "keys.txt", "--screenshot", "shot.png",
+                  "--screen-log", "screen.txt"},
+                 as_root);
+  EXPECT_EQ(run.finish().status, 1) << folder.stderr_text();
+  const std::string said = folder.stderr_text();
+  EXPECT_NE(said.find("the journal OUTRO.VSM.jsonl could not be written (Too many levels of "
+                      "symbolic links)"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("shot.png: Too many levels of symbolic links"), std::string::npos) << said;
+  EXPECT_EQ(read_file(folder / "OUTRO.VSM").rfind("\"AMO\",\"S1\",.1,", 0), 0u);
+  EXPECT_EQ(read_file(folder / "passwd"), kept);
+  EXPECT_TRUE(fs::is_symlink(folder / "DADOS.VSM"));
+}
+
 }  // namespace

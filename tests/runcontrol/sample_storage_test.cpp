@@ -67,6 +67,36 @@ TEST_F(SaveSampleTest, AStopAtTheQuestionSavesTheSampleInANewRescueFile) {
   EXPECT_EQ(ScratchDirectory::read("VSMRESC2.VSM"), sample_record(t.state, "05/03/1996"));
 }
 
+// A kill at the question (here a keyboard that never returns from the wait, and no
+// handler runs): the Sample is already in a new rescue file, with its journal line.
+struct Killed {};
+class KilledAtAnyWait : public ScriptedKeyboard {
+ public:
+  std::string wait_key(KeyWait) override { throw Killed{}; }
+};
+
+TEST_F(SaveSampleTest, TheSampleIsInARescueFileBeforeTheQuestionIsAsked) {
+  t.state.collection_file_name = "MISSING/X.VSM";
+  KilledAtAnyWait keyboard;
+  Context ctx{t.state, t.ports, t.test_screen.screen, keyboard, t.clock};
+  EXPECT_THROW(save_sample(ctx), Killed);
+  EXPECT_EQ(ScratchDirectory::read("VSMRESC1.VSM"), sample_record(t.state, "05/03/1996"));
+  const std::string journal = ScratchDirectory::read("VSMRESC1.VSM.jsonl");
+  EXPECT_NE(journal.find("\"VSMRESC1.VSM\""), std::string::npos) << journal;
+  EXPECT_NE(journal.find("FE3O4"), std::string::npos) << journal;
+}
+
+// Stored under the name given at the question: the rescue file and its journal are gone.
+TEST_F(SaveSampleTest, ASampleStoredAfterTheQuestionLeavesNoRescueCopy) {
+  t.state.collection_file_name = "MISSING/X.VSM";
+  t.keyboard.type("\rsegundo\r");
+  save_sample(t.ctx);
+  EXPECT_EQ(ScratchDirectory::read("SEGUNDO.VSM"), sample_record(t.state, "05/03/1996"));
+  EXPECT_FALSE(std::filesystem::exists("VSMRESC1.VSM"));
+  EXPECT_FALSE(std::filesystem::exists("VSMRESC1.VSM.jsonl"));
+  EXPECT_EQ(t.state.sample_journal.collection_file, "SEGUNDO.VSM");
+}
+
 // Where the working folder takes no file (here it was removed), the home folder does.
 TEST_F(SaveSampleTest, TheRescueFileGoesHomeWhenTheWorkingFolderFails) {
   const std::filesystem::path home = dir.path() / "home";
