@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,12 @@ std::string holder_pid(int fd) {
   return pid.find_first_not_of("0123456789") == std::string::npos ? pid : std::string{};
 }
 }  // namespace
+
+std::string card_lock_path() {
+  const char* own = std::getenv(kCardLockVariable);
+  const bool trusted = ::getuid() == ::geteuid() && ::getgid() == ::getegid();
+  return own != nullptr && *own != '\0' && trusted ? own : kCardLockPath;
+}
 
 CardLock::~CardLock() {
   if (fd_ >= 0) ::close(fd_);

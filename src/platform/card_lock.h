@@ -6,6 +6,13 @@
 #include <string>
 
 inline constexpr const char* kCardLockPath = "/run/lock/vsm-0x300.lock";
+// A card of its own (the trapped card, which answers the port instructions of the one
+// program it runs) names its own lock file here; taken only from a program that is not
+// set-user-ID or set-group-ID.
+inline constexpr const char* kCardLockVariable = "VSM_CARD_LOCK";
+
+// The lock file of the card: kCardLockPath, or the one kCardLockVariable names.
+std::string card_lock_path();
 // vsm's exit status when another program has the card.
 inline constexpr int kStatusCardInUse = 6;
 

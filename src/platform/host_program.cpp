@@ -404,7 +404,7 @@ double stop_grace_s(const HostSetup& setup) {
 int take_card_lock(CardLock& lock) {
   std::string message;
   bool in_use = false;
-  if (lock.take(kCardLockPath, message, in_use)) return 0;
+  if (lock.take(card_lock_path(), message, in_use)) return 0;
   report(message);
   return in_use ? kStatusCardInUse : kStatusFailure;
 }

@@ -6,6 +6,7 @@
 // field read back is the poles' small remanence, and every stored record is whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,6 +78,17 @@ unsigned last_traced_port(const fs::path& trace) {
   std::string seconds, kind, port;
   line >> seconds >> kind >> port;
   return static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 16));
+}
+
+// The demo files, a StepSequence of 0, 100 and 300 mT and keys.txt for the calibration
+// and one Sample of kind A, then "F".
+void prepare_one_sample(const VsmFolder& folder) {
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100,300"));
+  SessionKeys keys;
+  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
+  keys.sample("FERRITA", 0, ".1").menu('F');
+  write_file(folder / "keys.txt", keys.text());
 }
 
 // The trace's last loads, a load repeated after lost pacer periods counted once, are fine
@@ -291,12 +303,7 @@ TEST(GuardianKilled, TheControllerStopsInOrderAfterGivingUpRoot) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   VsmFolder folder("guardian_killed");
-  folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100,300"));
-  SessionKeys keys;  // minutes of work at this speed
-  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
-  keys.sample("FERRITA", 0, ".1").menu('F');
-  write_file(folder / "keys.txt", keys.text());
+  prepare_one_sample(folder);  // minutes of work at this speed
   // The user the controller becomes writes its trace here.
   fs::permissions(folder.path(), fs::perms::all);
   constexpr const char* kNobody = "65534";
@@ -342,12 +349,7 @@ class KilledGzipTrace : public testing::TestWithParam<int> {};
 TEST_P(KilledGzipTrace, ReadsThroughTheGuardiansLastLine) {
   const int moment = GetParam();
   VsmFolder folder("killed_gzip_trace_" + std::to_string(moment));
-  folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100,300"));
-  SessionKeys keys;
-  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
-  keys.sample("FERRITA", 0, ".1").menu('F');
-  write_file(folder / "keys.txt", keys.text());
+  prepare_one_sample(folder);
   RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "fast",
                           "--trace", "trace.txt.gz"});
   const std::uintmax_t kill_at_bytes = 3000 + 7000 * static_cast<std::uintmax_t>(moment);
@@ -378,6 +380,31 @@ TEST_P(KilledGzipTrace, ReadsThroughTheGuardiansLastLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TenMoments, KilledGzipTrace, testing::Range(0, 10));
+
+// One program per card: with the card's lock held (here by this test, its pid in the lock
+// file, named for this folder's card through VSM_CARD_LOCK) a second vsm refuses at once,
+// naming that pid, before it reaches for the ports.
+TEST(CardLock, ASecondProgramOnTheCardIsRefusedNamingTheFirst) {
+  VsmFolder folder("card_in_use");
+  const std::string lock_path = (folder / "card.lock").string();
+  const int lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  const std::string pid = std::to_string(getpid());
+  ASSERT_EQ(pwrite(lock, (pid + "\n").data(), pid.size() + 1, 0),
+            static_cast<ssize_t>(pid.size() + 1));
+  for (const bool zero_field : {false, true}) {
+    std::vector<std::string> args = {"--instrument", "ports",  "--display",
+                                     "headless",     "--keys", "keys.txt"};
+    if (zero_field) args = {"--instrument", "ports", "--zero-field"};
+    write_file(folder / "keys.txt", "F");
+    RunningVsm run(folder, args, {"VSM_CARD_LOCK=" + lock_path});
+    EXPECT_EQ(run.finish().status, 6) << folder.stderr_text();
+    EXPECT_EQ(folder.stderr_text(), "vsm: the I/O card is in use by another program (pid " + pid +
+                                        ", lock " + lock_path + ")\n");
+  }
+  close(lock);
+}
 
 // --zero-field: the card's initialisation words, then fine 0 and main 0, one reading.
 TEST(ZeroFieldCommand, InitialisesTheCardZeroesBothDacsAndPrintsTheField) {
@@ -436,12 +463,7 @@ TEST(OutputFailures, AFullDiskStopsTheRunInOrder) {
 
 TEST(OutputFailures, ATracePipeWhoseReaderGoesAwayStopsTheRunInOrder) {
   VsmFolder folder("trace_pipe");
-  folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100,300"));
-  SessionKeys keys;
-  keys.start_and_calibrate().configure(kCollection, 'A', 'P', 'Z', 'M');
-  keys.sample("FERRITA", 0, ".1").menu('F');
-  write_file(folder / "keys.txt", keys.text());
+  prepare_one_sample(folder);
   const fs::path pipe = folder / "trace.pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // Close-on-exec: vsm must not hold a read end of its own.

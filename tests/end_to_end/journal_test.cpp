@@ -3,6 +3,7 @@
 // record, an aborted one, and a journal that cannot be written, which costs the record
 // nothing but is reported to the operator and on the console.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -109,6 +110,37 @@ TEST(Journal, ThatCannotBeWrittenCostsTheRecordNothingAndIsReported) {
             std::string::npos)
       << folder.stderr_text();
 }
+// kill -9 of the controller at "Erro (...). Outro arquivo (<CR> repete)?" (the Collection
+// file is a folder; Enter tries it again and again): the Sample is already in a rescue file
+// of its own, with its line in that file's journal.
+TEST(RescueFile, AKillAtTheQuestionLosesNothing) {
+  VsmFolder folder("rescue_kill");
+  folder.copy_demo_files();
+  write_file(folder / "VSM.INI", settings_text("0,100"));
+  std::filesystem::create_directory(folder / "DADOS.VSM");
+  SessionKeys keys;
+  keys.start_and_calibrate().configure("DADOS", 'H', 'P').sample("S1", 0, ".1");
+  write_file(folder / "keys.txt", keys.text() + std::string(400, '\n'));
+  RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "fast",
+                          "--screen-log", "screen.txt"});
+  ASSERT_TRUE(run.wait_until(
+      [&] {
+        return run.controller_pid() > 0 &&
+               read_file(folder / "screen.txt").find("Outro arquivo") != std::string::npos;
+      },
+      180))
+      << folder.stderr_text();
+  kill(run.controller_pid(), SIGKILL);
+  run.finish();
+  EXPECT_EQ(read_file(folder / "VSMRESC1.VSM").rfind("\"AMO\",\"S1\",.1,", 0), 0u)
+      << folder.stderr_text();
+  int rescued = 0;
+  for (const Json& line : journal_lines(read_file(folder / "VSMRESC1.VSM.jsonl")))
+    rescued += line["type"] == "sample" && line["name"] == "S1" &&
+               line["collection"]["file"] == "VSMRESC1.VSM";
+  EXPECT_EQ(rescued, 1);
+}
+
 // Two vsm in one folder storing 30 Samples each into one Collection file at once, five
 // times over: each append finds the end under the file's lock, so the file holds all 60
 // records whole and the journal all 60 Samples' lines.

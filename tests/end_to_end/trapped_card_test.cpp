@@ -6,7 +6,6 @@
 #ifdef VSM_TRAPPED_CARD_PATH
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +27,6 @@
 #include "end_to_end/collection_checks.h"
 #include "end_to_end/headless_session.h"
 #include "end_to_end/session_keys.h"
-#include "platform/card_lock.h"
 
 namespace {
 
@@ -247,32 +245,6 @@ TEST(TrappedCard, ARefusedIopermEndsTheRunAtOnceWithTheDacsUntouched) {
   EXPECT_NE(err.find("trapped-card: 0 port access(es) answered"), std::string::npos) << err;
   EXPECT_EQ(read_file(folder / "card.txt"), "");
   // Nothing was opened before the ports: not even the trace.
-  EXPECT_FALSE(fs::exists(folder / "trace.txt"));
-}
-
-// One program per card: with the card's lock held (here by this test, its pid in the
-// lock file) a second vsm refuses at start, naming that pid, before any port is reached.
-TEST(TrappedCard, ASecondProgramOnTheCardIsRefusedNamingTheFirst) {
-  const int lock = open(kCardLockPath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) GTEST_SKIP() << kCardLockPath << ": " << std::strerror(errno);
-  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << "the card is in use";
-  const std::string pid = std::to_string(getpid());
-  ASSERT_EQ(ftruncate(lock, 0), 0);
-  ASSERT_EQ(pwrite(lock, (pid + "\n").data(), pid.size() + 1, 0),
-            static_cast<ssize_t>(pid.size() + 1));
-  VsmFolder folder("trapped_card_in_use");
-  write_file(folder / "VSM.INI", settings_text("0,500"));
-  write_file(folder / "keys.txt", "\n");
-  const int status =
-      run_card(folder, {"--trace", "card.txt"}, headless_ports({"--trace", "trace.txt"}));
-  close(lock);
-  const std::string err = folder.stderr_text();
-  EXPECT_EQ(status, kStatusCardInUse) << err;
-  EXPECT_NE(err.find("vsm: the I/O card is in use by another program (pid " + pid + ", lock " +
-                     kCardLockPath + ")\n"),
-            std::string::npos)
-      << err;
-  EXPECT_EQ(read_file(folder / "card.txt"), "");
   EXPECT_FALSE(fs::exists(folder / "trace.txt"));
 }
 

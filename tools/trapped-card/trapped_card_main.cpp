@@ -188,6 +188,17 @@ int main(int argc, char** argv) {
   if (trace.is_open())
     ports = &tracing.emplace(instrument, trace, [] { return SystemClock().time_of_day_s(); });
 
+  // A card of its own, so a lock of its own: programs on other trapped cards, and on the
+  // real one, are no neighbours of this one.
+  char card_lock[] = "/tmp/trapped-card-lock-XXXXXX";
+  const int card_lock_fd = mkstemp(card_lock);
+  if (card_lock_fd < 0) {
+    report(std::string("cannot make the card's lock file: ") + std::strerror(errno));
+    return kStatusFailure;
+  }
+  close(card_lock_fd);
+  setenv("VSM_CARD_LOCK", card_lock, 1);
+
   program_pid = fork();
   if (program_pid < 0) {
     report(std::string("cannot start the program: ") + std::strerror(errno));
@@ -204,6 +215,7 @@ int main(int argc, char** argv) {
 
   const ServedProgram served =
       serve_card(*mailbox, *ports, screen_operator, log_pipe[0], program_pid);
+  unlink(card_lock);
   if (tracing) tracing->flush();
   int status = exit_status(served.wait_status);
   if (trace.is_open() && !trace.flush()) {
