@@ -27,9 +27,11 @@ std::string holder_pid(int fd) {
 }  // namespace
 
 std::string card_lock_path() {
-  const char* own = std::getenv(kCardLockVariable);
-  const bool trusted = ::getuid() == ::geteuid() && ::getgid() == ::getegid();
-  return own != nullptr && *own != '\0' && trusted ? own : kCardLockPath;
+  // secure_getenv: nothing from a program that gained rights at exec (set-user-ID,
+  // set-group-ID or the file capabilities that real ports are run with), so a user cannot
+  // move the lock of a card that another user's program drives.
+  const char* own = ::secure_getenv(kCardLockVariable);
+  return own != nullptr && *own != '\0' ? own : kCardLockPath;
 }
 
 CardLock::~CardLock() {

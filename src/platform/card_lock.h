@@ -7,8 +7,8 @@
 
 inline constexpr const char* kCardLockPath = "/run/lock/vsm-0x300.lock";
 // A card of its own (the trapped card, which answers the port instructions of the one
-// program it runs) names its own lock file here; taken only from a program that is not
-// set-user-ID or set-group-ID.
+// program it runs) names its own lock file here; taken only from a program that gained
+// no rights at exec (not set-user-ID or set-group-ID, no file capabilities).
 inline constexpr const char* kCardLockVariable = "VSM_CARD_LOCK";
 
 // The lock file of the card: kCardLockPath, or the one kCardLockVariable names.
