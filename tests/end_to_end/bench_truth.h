@@ -28,5 +28,9 @@ double true_descending_moment(const SampleParameters& sample, double max_field_m
 // The moment of a fresh (AC-demagnetised) sample brought up to field_mt: the virgin curve.
 double true_virgin_moment(const SampleParameters& sample, double field_mt);
 
-// The moment per detector count the calibration should find: 1 / the pick-up coil's gain.
+// The amplitude of the program's drive table's fundamental, in codes (120.129).
+double drive_fundamental_codes();
+// The moment per detector count the calibration should find: 1 / the pick-up coil's gain,
+// which the bench gives for a drive of 120 codes, scaled to the drive table's actual
+// fundamental (0.108 % less).
 double true_moment_scale(const BenchConfig& bench);

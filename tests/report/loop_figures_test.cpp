@@ -170,6 +170,47 @@ TEST(LoopFigures, BranchesStillApartAtTheTopAreNotSaturated) {
   EXPECT_TRUE(said);
 }
 
+// A soft loop (Hc 0.8 mT) measured with steps of 10 mT: the branch jumps between two steps,
+// where no fit can follow it. Hc and Mr then cover the bracket, and the table says so.
+TEST(LoopFigures, ACrossingInsideAJumpCoversTheStepsAroundIt) {
+  const auto m = [](double h) { return 70 * std::tanh((h + 0.8) / 0.3) + 0.005 * h; };
+  // The step of 0 reads the residual field the zeroing leaves.
+  const auto figures = [&](const std::vector<float>& steps, float residual) {
+    const int n = static_cast<int>(steps.size());
+    const auto at = [&](int k) {
+      return static_cast<double>(steps[static_cast<std::size_t>(k - 1)]);
+    };
+    RunState state;
+    state.sample_name = "SOFT";
+    state.sample_mass = 0.1f;
+    PointTable& t = state.hysteresis_table;
+    for (int p = 1; p <= n - 1; ++p) put_point(t, 1, p, at(p), 0.9 * m(at(p)));
+    put_point(t, 2, 1, at(n), m(at(n)));
+    for (int p = 2; p <= n - 1; ++p) put_point(t, 2, p, at(n - p + 1), m(at(n - p + 1)));
+    for (int p = 1; p <= n - 1; ++p) put_point(t, 3, p, -at(p), m(-at(p)));
+    t.field[3][1] = residual;
+    t.moment[3][1] = static_cast<float>(m(residual));
+    return loop_figures(one_record(sample_record(state, "05/03/1996"), n));
+  };
+  const LoopFigures f = figures({0, 10, 20, 50, 100, 200, 500}, -0.02f);
+  expect_within_two_errors(f.coercive_field, 0.8, "Hc");
+  // The bracket is one step of 10 mT, give or take the readings' scatter.
+  EXPECT_GT(f.coercive_field.error, 0.99 * 10 / std::sqrt(12.0));
+  EXPECT_NE(f.coercive_field.note.find("between steps"), std::string::npos)
+      << f.coercive_field.note;
+  expect_within_two_errors(f.remanence, m(0), "Mr");
+  // A residual field above 0: H = 0 lies inside the jump, next to the step of 0.
+  const LoopFigures above = figures({0, 10, 20, 50, 100, 200, 500}, 0.02f);
+  expect_within_two_errors(above.remanence, m(0), "Mr");
+  EXPECT_NE(above.remanence.note.find("between steps"), std::string::npos) << above.remanence.note;
+  // Steps fine around the same loop: the quartics follow it.
+  const LoopFigures fine =
+      figures({0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1.2f, 1.4f, 2, 5, 10, 500}, -0.02f);
+  EXPECT_NE(fine.coercive_field.note.find("quartics"), std::string::npos)
+      << fine.coercive_field.note;
+  expect_within_two_errors(fine.coercive_field, 0.8, "Hc");
+}
+
 // Kind "R": the remanence after +Hmax is measured in the residual field the zeroing leaves
 // (read by Segment 3's step of 0); a soft sample's remanence changes steeply there. Mr is
 // carried to H = 0 along the remanence points around it, its error holding the correction

@@ -7,6 +7,10 @@ namespace {
 constexpr int kBisections = 200;
 constexpr double kModelShare = 0.5;  // of the largest distance between estimators
 const double kUniformSpread = 1 / std::sqrt(12.0);
+// A bracket whose slope is this many times its neighbours' (and its change this many of its
+// errors) holds a jump of the branch.
+constexpr double kJumpSteepening = 6;
+constexpr double kJumpErrors = 10;
 
 enum class Target { moment_at_zero_field, field_at_zero_moment };
 
@@ -131,6 +135,45 @@ std::optional<Crossing> between_quartics(const Points& p, std::size_t i, Target 
   return c;
 }
 
+// A branch that changes between two steps far faster than on either side of them (a soft
+// loop measured with coarse steps) jumps there: no fit through the points around can follow
+// it, and where in the bracket the jump lies is not known. Taken anywhere in the bracket
+// alike, the field of M = 0 is the bracket's middle, with the error of a value anywhere in
+// it (its width / sqrt(12)); M at H = 0 is either bracketing point's moment, as the jump lies
+// below or above H = 0: their mean weighted by those chances, with the spread of the two.
+std::optional<Crossing> within_a_jump(const Points& p, std::size_t i, Target target) {
+  const auto slope = [&](std::size_t a) {
+    return std::fabs(p[a].moment - p[a + 1].moment) / (p[a].field - p[a + 1].field);
+  };
+  if (!(p[i].field > p[i + 1].field)) return std::nullopt;
+  double beside = -1;
+  if (i >= 1 && p[i - 1].field > p[i].field) beside = std::max(beside, slope(i - 1));
+  if (i + 2 < p.size() && p[i + 1].field > p[i + 2].field) beside = std::max(beside, slope(i + 1));
+  const double jump = std::fabs(p[i].moment - p[i + 1].moment);
+  const double noise = std::hypot(p[i].moment_sigma, p[i + 1].moment_sigma);
+  if (beside < 0 || !(slope(i) > kJumpSteepening * beside) || !(jump > kJumpErrors * noise))
+    return std::nullopt;
+  const double width = p[i].field - p[i + 1].field;
+  const double field_noise = std::hypot(p[i].field_sigma, p[i + 1].field_sigma);
+  Crossing c;
+  c.points = 0;
+  c.first_line = std::min(p[i].line, p[i + 1].line);
+  c.last_line = std::max(p[i].line, p[i + 1].line);
+  if (target == Target::field_at_zero_moment) {
+    c.value = (p[i].field + p[i + 1].field) / 2;
+    c.model = width * kUniformSpread;
+    c.statistical = field_noise / 2;
+    return c;
+  }
+  const double below = p[i].field / width;  // the chance that the jump lies below H = 0
+  c.value = p[i].moment + below * (p[i + 1].moment - p[i].moment);
+  c.model = jump * std::sqrt(below * (1 - below));
+  c.statistical =
+      std::hypot(std::hypot((1 - below) * p[i].moment_sigma, below * p[i + 1].moment_sigma),
+                 jump * field_noise / width);
+  return c;
+}
+
 std::optional<Crossing> crossing(Points p, Target target) {
   std::sort(p.begin(), p.end(),
             [](const BranchPoint& a, const BranchPoint& b) { return a.field > b.field; });
@@ -143,6 +186,7 @@ std::optional<Crossing> crossing(Points p, Target target) {
   }
   if (!bracket) return std::nullopt;
   const std::size_t i = *bracket;
+  if (const auto c = within_a_jump(p, i, target)) return c;
   if (const auto c = between_quartics(p, i, target)) return c;
   struct Estimate {
     Window window;
@@ -195,6 +239,8 @@ std::string fit_name(const Crossing& crossing) {
       return "cubic through 4 points";
     case 3:
       return "quadratic through 3 points";
+    case 0:
+      return "between steps (the branch jumps there)";
     default:
       return "line through 2 points";
   }

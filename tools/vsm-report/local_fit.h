@@ -15,7 +15,9 @@
 // centred one's own (about a power of the step smaller). Next to a branch's end, where no
 // centred cubic fits, and for a quadratic or a line, the points say no more than that the
 // crossing lies between the two that bracket it: the error is at least that of a value
-// anywhere between them (their distance / sqrt(12)).
+// anywhere between them (their distance / sqrt(12)). Where the branch jumps between two
+// steps, far steeper there than beside them, no fit follows it: the crossing is taken
+// anywhere between those steps.
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +33,8 @@ struct Crossing {
   double statistical = 0;             // from the points' errors
   double model = 0;                   // from the spread between estimators
   int first_line = 0, last_line = 0;  // lines of the points the value was taken from
-  int points = 0;                     // 6 the two quartics, 4 cubic, 3 quadratic, 2 line
+  // 6 the two quartics, 4 cubic, 3 quadratic, 2 line, 0 between the steps of a jump
+  int points = 0;
 };
 
 // M at H = 0 on a branch (its points in any order).
@@ -41,5 +44,5 @@ std::optional<Crossing> moment_at_zero_field(std::vector<BranchPoint> branch);
 std::optional<Crossing> field_at_zero_moment(std::vector<BranchPoint> branch);
 
 // "quartics through 2 x 5 of 6 points", "cubic through 4 points", "quadratic through 3
-// points" or "line through 2 points".
+// points", "line through 2 points" or "between steps (the branch jumps there)".
 std::string fit_name(const Crossing& crossing);
