@@ -4,11 +4,14 @@
 # `make package` builds the Debian package vsm_<version>_<arch>.deb in the project's root.
 .PHONY: all deps build run test bench package screenshot format clean
 
-# console-setup-linux: the console font built into the program; help2man: the man pages;
-# man-db: the tests format them as a reader's man does.
-PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev console-setup-linux \
-            help2man man-db googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            nlohmann-json3-dev libsimdjson-dev
+# What the demo needs to build vsm and vsm-report (console-setup-linux: the console font
+# built into the program; libsimdjson-dev: vsm-report's journal reader), then what the
+# rest needs: help2man for the man pages, man-db to format them as a reader's man does in
+# the tests, the test and benchmark libraries, an X server of the tests' own (xvfb).
+RUN_PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev \
+                console-setup-linux nlohmann-json3-dev libsimdjson-dev
+PACKAGES := $(RUN_PACKAGES) help2man man-db googletest libgtest-dev libgmock-dev \
+            libbenchmark-dev xvfb
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
 PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run
@@ -23,13 +26,16 @@ deps:
 	@./tools/install-deps $(PACKAGES)
 
 build: deps
-	cmake --preset release >/dev/null
+	cmake --preset release -DVSM_BUILD_BENCH=ON -DVSM_MAN_PAGES=ON >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
+# The demo builds vsm and vsm-report alone, in the same folder as `make build`.
 run:
 	@echo "make run: the demo session against the simulated instrument at --speed $(SPEED)" \
 	      "(10 = ten times the instrument's pace; make run SPEED=realtime for its own pace)"
-	@$(MAKE) --no-print-directory build
+	@./tools/install-deps $(RUN_PACKAGES)
+	@cmake --preset release -DVSM_BUILD_BENCH=OFF -DVSM_MAN_PAGES=OFF >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target vsm vsm-report
 	@mkdir -p $(RUN_DIR)
 	@for f in demo/*; do [ -e "$(RUN_DIR)/$$(basename $$f)" ] || cp "$$f" $(RUN_DIR)/; done
 	cd $(RUN_DIR) && ../build/release/vsm --speed $(SPEED) $(ARGS)

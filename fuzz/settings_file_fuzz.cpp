@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzContext f;
-  // The message about a StepSequence of more than 20 values waits for a key.
+  // The message about a mistake in the file waits for a key.
   f.keyboard.endless_enter = true;
   f.state.step_values[1] = 7;
   f.state.step_count = 1;
@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(s.holder_file_name.find_first_of("\r\n") == std::string::npos,
               "the holder file name is one line");
   fuzz::check(f.keyboard.waits <= 1, "at most one message waits for a key");
-  fuzz::check(f.keyboard.waits == 0 || f.screen.row_text(Screen::kRows).starts_with("SEQ.ETAPAS"),
-              "the key is waited for under the StepSequence message");
+  fuzz::check(
+      f.keyboard.waits == 0 ||
+          f.screen.row_text(Screen::kRows).find("corrigir VSM.INI e <CR>.") != std::string::npos,
+      "the key is waited for under the message of the mistake");
   return 0;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "core/printable_text.h"
+
 struct ProgramExit {
   int status;  // 0 "F", 1 file error, 3 stopped from outside
 };
@@ -20,7 +22,8 @@ struct FileError {
   std::string path;  // the file it concerns, when known
 };
 
-// "VSM.INI: File not found", or the message alone when no file is known.
+// "VSM.INI: File not found", or the message alone when no file is known; a name's control
+// characters escaped.
 inline std::string named_file_error(const FileError& e) {
-  return e.path.empty() ? e.message : e.path + ": " + e.message;
+  return e.path.empty() ? e.message : printable_text(e.path) + ": " + e.message;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/printable_text.h"
+
 namespace {
 
 // getopt_long returns a letter for an option that has one, and this plus its index in the
@@ -102,7 +104,7 @@ CommandLine read_command_line(std::span<const OptionSpec> specs,
 std::string command_line_error_text(std::string_view program, std::string_view message) {
   std::string text(program);
   text += ": ";
-  text += message;
+  text += printable_text(message);  // it quotes the command line
   text += " (see ";
   text += program;
   text += " --help)";

@@ -4,8 +4,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
+#include "core/printable_text.h"
+#include "platform/display_connection.h"
 #include "platform/pc_keys.h"
+#include "platform/stderr_silenced.h"
 #include "platform/stop_request.h"
 #include "platform/utf8_text.h"
 
@@ -34,7 +38,14 @@ int initial_scale() {
 // would wait for keys nobody can type, so they count only when asked for by name.
 bool init_video() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  bool initialised = false;
+  {
+    // The display's client libraries write their complaints straight to fd 2.
+    const StderrSilenced silenced;
+    initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!initialised) return false;
   const std::string driver = SDL_GetCurrentVideoDriver();
   const bool invisible = driver == "offscreen" || driver == "dummy";
   if (invisible && std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -47,12 +58,18 @@ bool init_video() {
 
 }  // namespace
 
-bool init_window_video() {
+bool init_window_video(std::string& why_not) {
+  why_not.clear();
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool have_display =
-      (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-  return have_display && init_video();
+  const bool have_x11 = x11 != nullptr && *x11 != '\0';
+  const bool have_wayland = wayland != nullptr && *wayland != '\0';
+  if (!have_x11 && !have_wayland) return false;
+  if (init_video()) return true;
+  const std::string named =
+      have_x11 ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
+  why_not = "no window on " + printable_text(named) + ": " + printable_text(SDL_GetError());
+  return false;
 }
 
 bool is_stop_key(SDL_Keycode key, Uint16 modifiers) {
@@ -163,6 +180,7 @@ WindowFrontEnd::WindowFrontEnd(const Screen& screen, KeyQueue& keys, const Progr
                              Screen::kWidth * scale, Screen::kHeight * scale,
                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) throw sdl_failure("cannot open the window");
+  watch_display_connection(window_);
   SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) throw sdl_failure("cannot draw in the window");
@@ -175,6 +193,7 @@ WindowFrontEnd::WindowFrontEnd(const Screen& screen, KeyQueue& keys, const Progr
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
+  if (display_lost()) return;  // nothing more can be asked of a display that is gone
   SDL_StopTextInput();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -187,6 +206,12 @@ WindowFrontEnd::~WindowFrontEnd() {
 void WindowFrontEnd::run(const std::atomic<bool>& program_done) {
   auto next_frame = Clock::now();
   while (!program_done.load()) {
+    if (display_lost()) {
+      // As a lost terminal: nobody can answer any more, so the run ends safely.
+      request_stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kEventWaitMs));
+      continue;
+    }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, kEventWaitMs) != 0) {
       handle(event);
@@ -200,6 +225,10 @@ void WindowFrontEnd::run(const std::atomic<bool>& program_done) {
       next_frame = Clock::now() + kFrameInterval;
     }
   }
+}
+
+bool WindowFrontEnd::display_lost() const {
+  return display_connection_lost();
 }
 
 void WindowFrontEnd::handle(const SDL_Event& event) {

@@ -14,8 +14,10 @@
 #include "platform/progress_title.h"
 
 // SDL's video must be initialised on the main thread; true when it could be (a display
-// answered). Leaves it initialised for the window.
-bool init_window_video();
+// answered). Leaves it initialised for the window. What SDL and the libraries below it
+// would print meanwhile is kept off stderr; why_not gets, when a display was named but no
+// window can be opened on it, the one line that says why (empty when none was named).
+bool init_window_video(std::string& why_not);
 
 // Ctrl-C, which stops the run as it does in the terminal.
 bool is_stop_key(SDL_Keycode key, Uint16 modifiers);
@@ -36,6 +38,8 @@ class WindowFrontEnd : public FrontEnd {
   WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
 
   void run(const std::atomic<bool>& program_done) override;
+  // The connection to the display was lost while the run went: a stop from outside.
+  bool display_lost() const;
 
  private:
   void handle(const SDL_Event& event);

@@ -3,10 +3,13 @@
 #include <string>
 
 #include "core/context.h"
+#include "core/program_exit.h"
+#include "cycle/file_probe.h"
 #include "display/prompt_line.h"
 #include "display/status_panel.h"
 #include "runcontrol/collection_name.h"
 #include "runcontrol/keyboard_helpers.h"
+#include "runcontrol/other_file_question.h"
 
 void configure_collection(Context& ctx) {
   RunState& state = ctx.state;
@@ -18,6 +21,16 @@ void configure_collection(Context& ctx) {
     answer = input_line(ctx, "[Config. 1/5] Nome da colecao (arquivo dos dados)");
   } while (answer.empty() || answer.find('"') != std::string::npos);
   state.collection_file_name = collection_file_name_from(answer);
+  // The file is tried now, with both DACs at 0, so that a file or folder that cannot be
+  // written is told before a Sample is measured, not after.
+  for (;;) {
+    try {
+      probe_file_for_writing(state.collection_file_name, ProbeOpen::read_write);
+      break;
+    } catch (const FileError& error) {
+      state.collection_file_name = ask_other_file(ctx, error, state.collection_file_name);
+    }
+  }
   show_collection_row(ctx.screen, state.collection_file_name);
 
   show_prompt(ctx.screen,

@@ -10,15 +10,11 @@
 #include "display/prompt_line.h"
 #include "display/screen.h"
 #include "display/status_panel.h"
-#include "runcontrol/collection_name.h"
 #include "runcontrol/journal_storage.h"
-#include "runcontrol/keyboard_helpers.h"
+#include "runcontrol/other_file_question.h"
 #include "runcontrol/rescue_file.h"
 
 namespace {
-// The error message is cut so that the question leaves room for a file name.
-constexpr std::size_t kMaxMessageChars = 24;
-
 // dd/mm/yyyy from the system date mm-dd-yyyy.
 std::string record_date(const std::string& system_date) {
   const std::string date = (system_date + "          ").substr(0, 10);
@@ -68,18 +64,6 @@ void drop_rescue(const Rescue& rescue) {
   ::unlink(rescue.file.c_str());
   if (rescue.journal) ::unlink(journal_file_name(rescue.file).c_str());
 }
-
-// Asks for the file to try next after a failed write; Enter keeps the same one.
-std::string ask_other_file(Context& ctx, const std::string& message, const std::string& file) {
-  const std::string question =
-      "Erro (" + message.substr(0, kMaxMessageChars) + "). Outro arquivo (<CR> repete)";
-  std::string answer;
-  do {
-    clear_prompt_line(ctx.screen);
-    answer = input_line(ctx, question);
-  } while (answer.find('"') != std::string::npos);
-  return answer.empty() ? file : collection_file_name_from(answer);
-}
 }  // namespace
 
 // The Sample is written whole to the Collection file. A file that cannot be written is
@@ -102,7 +86,7 @@ void save_sample(Context& ctx) {
     } catch (const FileError& error) {
       if (!rescue.tried) rescue = keep_in_rescue_file(ctx, record);
       try {
-        file = ask_other_file(ctx, error.message, file);
+        file = ask_other_file(ctx, error, file);
       } catch (const ProgramExit&) {
         note_rescue(state, rescue);
         throw;

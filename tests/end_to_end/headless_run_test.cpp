@@ -84,8 +84,8 @@ TEST_F(HeadlessRun, FAtTheFirstQuestionEndsWithStatusZeroAndNoFurtherLoads) {
   const auto loads = dac_loads(read_trace(dir_ / "trace.txt"));
   const std::vector<std::pair<unsigned, unsigned>> restart_only = {{0x13, 0}, {0x43, 0}};
   EXPECT_EQ(loads, restart_only);
-  // Fast simulated time keeps every pacer period: the count of repeats is all stderr says.
-  EXPECT_EQ(stderr_text(), "vsm: 0 converter sequence(s) repeated after lost pacer periods\n");
+  // Fast simulated time keeps every pacer period: with nothing repeated stderr says nothing.
+  EXPECT_EQ(stderr_text(), "");
 }
 
 TEST_F(HeadlessRun, AFileErrorIsShownThenTheRunEndsWithStatusOne) {

@@ -111,18 +111,24 @@ TEST(Journal, ThatCannotBeWrittenCostsTheRecordNothingAndIsReported) {
       << folder.stderr_text();
 }
 // kill -9 of the controller at "Erro (...). Outro arquivo (<CR> repete)?" (the Collection
-// file is a folder; Enter tries it again and again): the Sample is already in a rescue file
-// of its own, with its line in that file's journal.
+// file became a folder while the Sample was measured; Enter tries it again and again): the
+// Sample is already in a rescue file of its own, with its line in that file's journal.
 TEST(RescueFile, AKillAtTheQuestionLosesNothing) {
   VsmFolder folder("rescue_kill");
   folder.copy_demo_files();
-  write_file(folder / "VSM.INI", settings_text("0,100"));
-  std::filesystem::create_directory(folder / "DADOS.VSM");
+  // Steps enough for the cycle to outlast the test's look at the screen log by far.
+  write_file(folder / "VSM.INI", settings_text("0,50,100,150,200,300,400,500,700,1000"));
   SessionKeys keys;
   keys.start_and_calibrate().configure("DADOS", 'H', 'P').sample("S1", 0, ".1");
   write_file(folder / "keys.txt", keys.text() + std::string(400, '\n'));
   RunningVsm run(folder, {"--display", "headless", "--keys", "keys.txt", "--speed", "fast",
                           "--screen-log", "screen.txt"});
+  // The file was tried at the configuration; it goes once the cycle has started.
+  ASSERT_TRUE(run.wait_until(
+      [&] { return read_file(folder / "screen.txt").find("[Medid. 4/4]") != std::string::npos; },
+      180))
+      << folder.stderr_text();
+  std::filesystem::create_directory(folder / "DADOS.VSM");
   ASSERT_TRUE(run.wait_until(
       [&] {
         return run.controller_pid() > 0 &&
@@ -182,10 +188,11 @@ TEST(RootAndLinks, NoFileIsWrittenThroughASymbolicLink) {
   };
   const std::vector<std::string> as_root = {"SUDO_UID="};
 
-  // The files the command line names: refused before the run starts.
-  for (const auto& [option, name, what] :
-       {std::tuple{"--trace", "trace.txt", "trace file"},
-        std::tuple{"--screen-log", "screen.txt", "screen log"}}) {
+  // The files the command line names: refused before the run starts (the screenshot,
+  // written at the end, is tried then).
+  for (const auto& [option, name, what] : {std::tuple{"--trace", "trace.txt", "trace file"},
+                                           std::tuple{"--screen-log", "screen.txt", "screen log"},
+                                           std::tuple{"--screenshot", "shot.png", "screenshot"}}) {
     VsmFolder folder(std::string("link_") + name);
     folder.copy_demo_files();
     plant(folder, name);
@@ -199,29 +206,30 @@ TEST(RootAndLinks, NoFileIsWrittenThroughASymbolicLink) {
     EXPECT_EQ(read_file(folder / "passwd"), kept);
   }
 
-  // The Collection file, answered at the question with another name; its journal and the
-  // screenshot at the end.
+  // The Collection file, refused when it is named and answered at the question with
+  // another name; its journal.
   VsmFolder folder("link_collection");
   folder.copy_demo_files();
   write_file(folder / "VSM.INI", settings_text("0,100"));
   plant(folder, "DADOS.VSM");
   fs::create_symlink(folder / "passwd", folder / "OUTRO.VSM.jsonl");
-  fs::create_symlink(folder / "passwd", folder / "shot.png");
   SessionKeys keys;
-  keys.start_and_calibrate().configure("DADOS", 'H', 'P').sample("S1", 0, ".1");
-  // The other file at the question, a key at the journal's failure, then the end.
-  write_file(folder / "keys.txt", keys.text() + "OUTRO\n\nF");
+  // The other file at the question, then the strategy; a key at the journal's failure, then
+  // the end.
+  keys.start_and_calibrate().configure("DADOS\nOUTRO", 'H', 'P').sample("S1", 0, ".1");
+  write_file(folder / "keys.txt", keys.text() + "\nF");
   RunningVsm run(folder,
-                 {"--display", "headless", "--keys", "keys.txt", "--screenshot", "shot.png",
-                  "--screen-log", "screen.txt"},
+                 {"--display", "headless", "--keys", "keys.txt", "--screen-log", "screen.txt"},
                  as_root);
   EXPECT_EQ(run.finish().status, 1) << folder.stderr_text();
   const std::string said = folder.stderr_text();
+  EXPECT_NE(said.find("the Collection file DADOS.VSM: Too many levels of symbolic links"),
+            std::string::npos)
+      << said;
   EXPECT_NE(said.find("the journal OUTRO.VSM.jsonl could not be written (Too many levels of "
                       "symbolic links)"),
             std::string::npos)
       << said;
-  EXPECT_NE(said.find("shot.png: Too many levels of symbolic links"), std::string::npos) << said;
   EXPECT_EQ(read_file(folder / "OUTRO.VSM").rfind("\"AMO\",\"S1\",.1,", 0), 0u);
   EXPECT_EQ(read_file(folder / "passwd"), kept);
   EXPECT_TRUE(fs::is_symlink(folder / "DADOS.VSM"));

@@ -40,15 +40,17 @@ std::string stray_keys() {
 }
 
 // Calibrated and configured: every one-key prompt answered by a stray key, the Collection
-// name 10 000 characters long, each choice after stray keys.
+// name 10 000 characters long, a folder, so the operator is asked for another file at once:
+// that answer is 10 000 characters long as well; each choice after stray keys.
 std::string start_and_configure() {
-  return std::string("\x06")                     // Ctrl-F at the first question is not "F"
-         + "\x1b\x7f{F1}\x01"                    // [Inic. 1/4] to [Inic. 4/4]
-         + "{Del}"                               // the calibrator removed
-         + std::string(kLongAnswer, 'a') + "\n"  // [Config. 1/5]
-         + stray_keys() + "\bh"                  // [Config. 2/5]
-         + stray_keys() + "\b\n"                 // [Config. 4/5]: the default Z
-         + stray_keys() + "\bm";                 // [Config. 5/5]
+  return std::string("\x06")                              // Ctrl-F at the first question is not "F"
+         + "\x1b\x7f{F1}\x01"                             // [Inic. 1/4] to [Inic. 4/4]
+         + "{Del}"                                        // the calibrator removed
+         + std::string(kLongAnswer, 'a') + "\n"           // [Config. 1/5]
+         + "\x01" + std::string(kLongAnswer, 'c') + "\n"  // another file
+         + stray_keys() + "\bh"                           // [Config. 2/5]
+         + stray_keys() + "\b\n"                          // [Config. 4/5]: the default Z
+         + stray_keys() + "\bm";                          // [Config. 5/5]
 }
 
 // [Medid. 1/4] to [Medid. 3/4]: a 10 000-character name; a stray key for the holder; a
@@ -91,17 +93,14 @@ class OperatorInput : public testing::Test {
   VsmFolder folder_;
 };
 
-// The Collection "AAAAAAAA.VSM" is a folder here, so storing fails and the operator is
-// asked for another file: that answer is 10 000 characters long as well. Keys typed ahead
-// during the cycle that the end menu would take ("P", "C", "R") are read one per point and
-// discarded; the end menu takes only the "f" that follows them, after stray keys.
+// The Collection "AAAAAAAA.VSM" is a folder here. Keys typed ahead during the cycle that
+// the end menu would take ("P", "C", "R") are read one per point and discarded; the end
+// menu takes only the "f" that follows them, after stray keys.
 TEST_F(OperatorInput, LongAnswersStrayKeysAndKeysTypedAheadLeaveTheRunIntact) {
   fs::create_directory(folder_ / "AAAAAAAA.VSM");
-  const std::string keys = start_and_configure() + sample_questions() +
-                           "{Right}"  // [Medid. 4/4]: the cycle starts
-                           + "{Ahead}p{Ahead}c{Ahead}r{Ahead}{Up}{Ahead}\x01" +
-                           std::string(kLongAnswer, 'c') + "\n"  // another file
-                           + stray_keys() + "\n" + "f";          // the end menu
+  const std::string keys =
+      start_and_configure() + sample_questions() + "{Right}"  // [Medid. 4/4]: the cycle starts
+      + "{Ahead}p{Ahead}c{Ahead}r{Ahead}{Up}" + stray_keys() + "\n" + "f";  // the end menu
   const VsmFolder::Outcome outcome = folder_.run_with_keys(keys, {"--screen-log", "screen.txt"});
   ASSERT_EQ(outcome.status, 0) << folder_.stderr_text();
 

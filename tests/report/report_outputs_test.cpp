@@ -315,7 +315,7 @@ struct ReportRun : ::testing::Test {
 
 TEST_F(ReportRun, WritesEveryOutputAndTellsProblemsByItsStatus) {
   write("W.VSM", kWorkedExample);
-  write("VSM.INI", "SEQ.ETAPAS,0,200,500\r\nMASS.CALIBRADOR,.1\r\n");
+  write("VSM.INI", "SEQ.ETAPAS,0,200,500\r\nMASS.CALIBRADOR,.1\r\nARQ.PORTA-AMOSTRAS,P.VSM\r\n");
   ReportOptions options;
   options.files = {path("W.VSM")};
   options.ini_path = path("VSM.INI");
@@ -355,6 +355,14 @@ TEST_F(ReportRun, WritesEveryOutputAndTellsProblemsByItsStatus) {
   EXPECT_EQ(run(options, out, err), kReportUsageStatus);
   EXPECT_EQ(out, "");
   EXPECT_NE(err.find("NONE.INI: File not found"), std::string::npos) << err;
+
+  // A settings file with a mistake: refused in the program's words, status 2.
+  write("BAD.INI", "SEQ.ETAPAS,0,200,500\r\nMASS.CALIBRADOR,0,1\r\nARQ.PORTA-AMOSTRAS,P.VSM\r\n");
+  options.ini_path = path("BAD.INI");
+  EXPECT_EQ(run(options, out, err), kReportUsageStatus);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "vsm-report: " + path("BAD.INI") +
+                     ": Linha 2: MASS.CALIBRADOR com \",1\" a mais: corrigir VSM.INI\n");
 }
 TEST_F(ReportRun, StandardOutputAFullDiskAndTheVersion) {
   write("W.VSM", kWorkedExample);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/program_exit.h"
+#include "scratch_directory.h"
 #include "support/test_context.h"
 
 namespace {
@@ -29,6 +30,31 @@ TEST(ConfigureCollection, CollectionFileNames) {
     EXPECT_EQ(t.state.collection_file_name, name) << answer;
     EXPECT_TRUE(t.keyboard.empty()) << answer;
   }
+}
+
+// The Collection file is tried at once: one that cannot be written is told with the
+// platform's reason, Enter tries it again, another name is taken; nothing is left behind.
+// (A path through a plain file cannot be written by root either.)
+TEST(ConfigureCollection, AFileThatCannotBeWrittenIsToldBeforeTheQuestionsGoOn) {
+  ScratchDirectory dir;
+  ScratchDirectory::write("PLAIN", "keep");
+  {
+    TestContext t;
+    t.keyboard.type("plain/x.vsm\r");
+    EXPECT_THROW(configure_collection(t.ctx), ProgramExit);  // the keys run out at the question
+    EXPECT_EQ(prompt(t), "Erro (Path not found). Outro arquivo (<CR> repete)?");
+  }
+  TestContext t;
+  t.keyboard.type("plain/x.vsm\r\rok\r\r\r\r\r");
+  configure_collection(t.ctx);
+  EXPECT_EQ(t.state.collection_file_name, "OK.VSM");
+  EXPECT_EQ(t.ctx.screen.row_text(3).substr(0, 16), "Colecao: OK.VSM ");
+  EXPECT_EQ(
+      t.state.exit_notes,
+      std::vector<std::string>{"cannot write the Collection file PLAIN/X.VSM: Path not found"});
+  EXPECT_FALSE(std::filesystem::exists("OK.VSM"));
+  EXPECT_EQ(ScratchDirectory::read("PLAIN"), "keep");
+  EXPECT_TRUE(t.ports.accesses.empty());
 }
 
 TEST(ConfigureCollection, RowThreeShowsTheFirst12Characters) {

@@ -85,7 +85,8 @@ struct RunSequenceTest : ::testing::Test {
   Context ctx{t.state, t.ports, t.ctx.screen, op, t.clock};
 
   RunSequenceTest() {
-    ScratchDirectory::write("VSM.INI", "SEQ.ETAPAS,0,100\r\nMASS.CALIBRADOR,.1\r\n");
+    ScratchDirectory::write(
+        "VSM.INI", "SEQ.ETAPAS,0,100\r\nMASS.CALIBRADOR,.1\r\nARQ.PORTA-AMOSTRAS,P.VSM\r\n");
     // A quiet pick-up: every sample at code 2048, the converter's zero.
     t.ports.set_default_read(0x301, 0x80);
     start_up(ctx);
@@ -206,7 +207,8 @@ TEST_F(RunSequenceTest, ReinitialisationReadsTheSettingsAgainAndKeepsTheCalibrat
     // As a calibration would have left them.
     t.state.reference_phase = 200;
     t.state.main_dac_linear = 19;
-    ScratchDirectory::write("VSM.INI", "SEQ.ETAPAS,0,50,100\r\n");
+    ScratchDirectory::write(
+        "VSM.INI", "SEQ.ETAPAS,0,50,100\r\nMASS.CALIBRADOR,.1\r\nARQ.PORTA-AMOSTRAS,P.VSM\r\n");
   });
   std::vector<float> before_calibration;  // phase, linear coefficient, step count
   op.on("[Inic. 4/4]", [&] {

@@ -49,7 +49,9 @@ std::vector<VsmRun> run_sessions(const std::string& vsm_binary, const fs::path& 
     for (int seed = 1; seed <= seeds; ++seed) {
       VsmRun run{c, seed, root / (c.name + "-" + std::to_string(seed))};
       fs::create_directories(run.folder);
-      write_file(run.folder / "VSM.INI", "SEQ.ETAPAS," + c.steps + "\r\nMASS.CALIBRADOR,.1\r\n");
+      write_file(
+          run.folder / "VSM.INI",
+          "SEQ.ETAPAS," + c.steps + "\r\nMASS.CALIBRADOR,.1\r\nARQ.PORTA-AMOSTRAS,P.VSM\r\n");
       write_file(run.folder / "bench.ini", validation_bench_text(c));
       write_file(run.folder / "keys.txt", keys_for(c));
       runs.push_back(run);

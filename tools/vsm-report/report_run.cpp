@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/printable_text.h"
 #include "core/program_exit.h"
 #include "core/program_version.h"
 #include "core/run_state.h"
@@ -22,8 +23,10 @@
 #include "vsm-report/svg_plot.h"
 
 namespace {
-void print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
+// A message on stderr: what it quotes from the command line or a file is shown escaped.
+void tell(std::FILE* err, const std::string& text) {
+  const std::string shown = printable_lines(text);
+  std::fwrite(shown.data(), 1, shown.size(), err);
 }
 
 bool is_png(const std::string& path) {
@@ -38,15 +41,16 @@ std::optional<int> steps_from_ini(const std::string& path, std::FILE* err) {
   try {
     ItemReader reader = ItemReader::open(path);
     RunState state;
-    if (const int refused = read_settings_values(state, reader); refused != 0) {
-      print(err, "vsm-report: " + path + ": SEQ.ETAPAS has " +
-                     (refused > 99 ? "more than 99" : std::to_string(refused)) +
-                     " values (at most 20)\n");
+    if (const std::optional<std::string> mistake = read_settings_values(state, reader)) {
+      // The operator's words, as the program shows them; here no key is waited for.
+      std::string words = *mistake;
+      if (words.ends_with(" e <CR>.")) words.resize(words.size() - 8);
+      tell(err, "vsm-report: " + path + ": " + words + "\n");
       return std::nullopt;
     }
     return static_cast<int>(state.step_count);
   } catch (const FileError& error) {
-    print(err, "vsm-report: " + path + ": " + error.message + "\n");
+    tell(err, "vsm-report: " + path + ": " + error.message + "\n");
     return std::nullopt;
   }
 }
@@ -110,7 +114,7 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     ReportOutput text(kStandardOutput, out);
     text.write(options.help ? report_usage() : program_version_text("vsm-report") + "\n");
     if (text.finish()) return kReportCleanStatus;
-    print(err, "vsm-report: standard output: " + text.failure() + "\n");
+    tell(err, "vsm-report: standard output: " + text.failure() + "\n");
     return kReportOutputStatus;
   }
   std::optional<int> steps = options.steps;
@@ -155,7 +159,7 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   bool any_record = false;
   const auto print_issues = [&] {
     for (; issues_printed < issues.size(); ++issues_printed)
-      print(err, issue_text(issues[issues_printed]) + "\n");
+      tell(err, issue_text(issues[issues_printed]) + "\n");
   };
   for (const std::string& file : options.files) {
     for_each_record(file, steps, issues, [&](SampleReport&& sample) {
@@ -182,11 +186,11 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   for (ReportOutput* output : {&table, &points, &summary, svg ? &*svg : nullptr}) {
     if (output == nullptr || !output->wanted() || output->finish()) continue;
     const std::string name = output->path() == kStandardOutput ? "standard output" : output->path();
-    print(err, "vsm-report: " + name + ": " + output->failure() + "\n");
+    tell(err, "vsm-report: " + name + ": " + output->failure() + "\n");
     status = kReportOutputStatus;
   }
   if (!plot_failure.empty()) {
-    print(err, "vsm-report: " + options.plot_path + ": " + plot_failure + "\n");
+    tell(err, "vsm-report: " + options.plot_path + ": " + plot_failure + "\n");
     status = kReportOutputStatus;
   }
   return status;

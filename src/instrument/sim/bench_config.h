@@ -63,7 +63,8 @@ struct BenchConfig {
   std::array<std::optional<SampleParameters>, 10> holders;  // [holder N], N = 1 to 9
 };
 
-// Reads a bench file. Throws FileError ("Bench file <path>: File not found", or naming the
+// Reads a bench file. Throws FileError ("Bench file <path>: File not found", with the
+// platform's reason as for every file: "Permission denied", "Path not found"; or naming the
 // line and what is wrong with it).
 BenchConfig load_bench_file(const std::string& path);
 // The text of a bench file, unparsed. Throws FileError as load_bench_file does.

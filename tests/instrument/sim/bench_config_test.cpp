@@ -3,10 +3,15 @@
 #include "instrument/sim/bench_config.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/printable_text.h"
 #include "core/program_exit.h"
 
 namespace {
@@ -89,13 +94,28 @@ TEST(BenchConfig, ReadsAFileOfItsOwn) {
   EXPECT_FALSE(bench.holders[1]);
 }
 
-TEST(BenchConfig, MissingFileIsAFileError) {
-  try {
-    load_bench_file("/nonexistent/bench.ini");
-    FAIL();
-  } catch (const FileError& error) {
-    EXPECT_EQ(error.message, "Bench file /nonexistent/bench.ini: File not found");
+// A file that cannot be read gives the platform's reason (root reads a file of mode 0 too).
+TEST(BenchConfig, AFileThatCannotBeReadGivesThePlatformsReason) {
+  const std::string dir = testing::TempDir() + "bench_reasons";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/locked.ini") << "[bench]\n";
+  std::filesystem::permissions(dir + "/locked.ini", std::filesystem::perms::none);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"/nonexistent/bench.ini", "Path not found"},
+      {dir + "/none.ini", "File not found"},
+      {dir + "/\x1b[2J.ini", "File not found"},
+  };
+  if (geteuid() != 0) cases.emplace_back(dir + "/locked.ini", "Permission denied");
+  for (const auto& [path, reason] : cases) {
+    try {
+      load_bench_file(path);
+      ADD_FAILURE() << path;
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.message, "Bench file " + printable_text(path) + ": " + reason);
+    }
   }
+  EXPECT_EQ(printable_text(dir + "/\x1b[2J.ini"), dir + "/\\x1b[2J.ini");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(BenchConfig, MalformedLinesAreReportedWithTheirNumber) {
