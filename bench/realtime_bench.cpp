@@ -68,9 +68,12 @@ struct Setting {
   bool spin;  // keep the time-shared spin window under FIFO too
 };
 constexpr Setting kSettings[] = {
-    {"plain", {false, false, false}, false, false},  {"pinned", {false, false, true}, false, false},
-    {"fifo", {true, false, false}, false, false},    {"full", {true, true, true}, false, false},
-    {"full+rival", {true, true, true}, true, false}, {"full+spin", {true, true, true}, false, true},
+    {"plain", {false, false, false, false}, false, false},
+    {"pinned", {false, false, true, false}, false, false},
+    {"fifo", {true, false, false, false}, false, false},
+    {"full", {true, true, true}, false, false},
+    {"full+rival", {true, true, true}, true, false},
+    {"full+spin", {true, true, true}, false, true},
 };
 
 struct Options {

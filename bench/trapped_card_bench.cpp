@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
     started.wait();
     measure(*ports, std::max(accesses, kBatch), std::max(acquisitions, 1));
   });
-  for (const std::string& note :
-       set_up_realtime(program.native_handle(), {}, std::nullopt, true).notes)
+  for (const std::string& note : set_up_realtime(program.native_handle(), {}).notes)
     std::cout << note << '\n';
   go.set_value();
   program.join();

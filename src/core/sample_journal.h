@@ -20,7 +20,9 @@ struct JournalPoint {
   float raw_moment_counts = 0, raw_moment_error_counts = 0;
   float attenuation = 1;
   bool clipped = false;
-  float repeats = 0;  // converter sequences repeated after lost pacer periods
+  float repeats = 0;  // converter sequences repeated (lost pacer periods, over budget)
+  // The largest lateness of a pacer wait in the sequences the point's numbers came from.
+  float max_lateness_us = 0;
   float moment_measured_uam2 = 0, moment_error_uam2 = 0;
   float moment_corrected_uam2 = 0;
   float moment_symmetrized_uam2 = 0, moment_error_symmetrized_uam2 = 0;

@@ -145,6 +145,7 @@ Json measured_point(const JournalPoint& p) {
   point["attenuation"] = exact(p.attenuation);
   point["clipped"] = p.clipped;
   point["repeats"] = whole(p.repeats);
+  point["max_lateness_us"] = exact(p.max_lateness_us);
   point["moment_measured_uam2"] = exact(p.moment_measured_uam2);
   point["moment_error_uam2"] = exact(p.moment_error_uam2);
   point["moment_corrected_uam2"] = exact(p.moment_corrected_uam2);

@@ -1,11 +1,20 @@
 #include "cycle/journal_points.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "core/context.h"
 #include "cycle/journal_time.h"
 
 namespace {
 // Both curve kinds at every point of all five Segments: 5 x 19 each.
 constexpr std::size_t kMostPointsOfASample = 190;
+
+constexpr double kNsPerUs = 1e3;
+
+float lateness_us(std::int64_t lateness_ns) {
+  return static_cast<float>(static_cast<double>(lateness_ns) / kNsPerUs);
+}
 
 // The step's DAC words and field readings, which every point of the step shares.
 void take_step_readings(const JournalPoint& step, JournalPoint& point) {
@@ -26,6 +35,7 @@ void start_sample_journal(Context& ctx) {
   journal.points.reserve(kMostPointsOfASample);
   journal.start_time = journal_time(ctx.clock);
   journal.step_repeats_mark = ctx.state.repeated_sequences;
+  ctx.state.pacer_watch.mark_kept_lateness();
 }
 
 void end_sample_journal(Context& ctx) {
@@ -38,6 +48,7 @@ void journal_step_started(RunState& state, float step_mt) {
   journal.step.step_mt = step_mt;
   journal.step_first_point = journal.points.size();
   journal.step_repeats_mark = state.repeated_sequences;
+  state.pacer_watch.mark_kept_lateness();
 }
 
 void journal_moment(Context& ctx, bool remanence, float attenuation_before, float measured) {
@@ -62,6 +73,8 @@ void journal_moment(Context& ctx, bool remanence, float attenuation_before, floa
   point.clipped = s.moment_clipped != 0;
   point.repeats = s.repeated_sequences - journal.step_repeats_mark;
   journal.step_repeats_mark = s.repeated_sequences;
+  point.max_lateness_us = lateness_us(ctx.state.pacer_watch.kept_lateness_ns());
+  ctx.state.pacer_watch.mark_kept_lateness();
   point.moment_measured_uam2 = measured;
   point.moment_error_uam2 = s.point_moment_error;
   point.moment_corrected_uam2 = s.point_moment;
@@ -91,6 +104,9 @@ void journal_fields_read(RunState& state) {
     JournalPoint& point = journal.points[i];
     take_step_readings(step, point);
     point.repeats += state.repeated_sequences - journal.step_repeats_mark;
+    point.max_lateness_us =
+        std::max(point.max_lateness_us, lateness_us(state.pacer_watch.kept_lateness_ns()));
   }
   journal.step_repeats_mark = state.repeated_sequences;
+  state.pacer_watch.mark_kept_lateness();
 }

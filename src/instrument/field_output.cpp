@@ -95,7 +95,7 @@ void write_fine_dac(Context& ctx, float value) {
   // -0.4 becomes 65535.6 and rounds to 65536: its 16 bits are 0, as they should be.
   const unsigned code = dac_code(clamped);
   run_intact(ctx, kDacLoadName, [&] {
-    start_pacer(ctx, kDacPacerHz);
+    start_pacer(ctx, kDacPacerHz, SequenceKind::dac_load);
     shift_out_and_load(ctx, code, kFineDacLoad);
     stop_pacer(ctx);
   });
@@ -107,7 +107,7 @@ void write_main_dac(Context& ctx, float value) {
   const unsigned code = dac_code(clamped);
   PortIo& ports = ctx.ports;
   run_intact(ctx, kDacLoadName, [&] {
-    start_pacer(ctx, kDacPacerHz);
+    start_pacer(ctx, kDacPacerHz, SequenceKind::dac_load);
     if (clamped != 0) {
       // The polarity relay is set by a one-period pulse before every non-zero load.
       ports.write_port(kSerialDac, static_cast<std::uint8_t>(kSerialIdle |

@@ -29,11 +29,15 @@ struct FieldReading {
 // One gated conversion, start_pacer to stop_pacer.
 FieldReading convert_field(Context& ctx) {
   PortIo& ports = ctx.ports;
-  start_pacer(ctx, kFieldPacerHz);
+  PacerWatch& watch = ctx.state.pacer_watch;
+  start_pacer(ctx, kFieldPacerHz, SequenceKind::field_reading);
   ports.write_port(kFieldConverterControl, kFieldIdle);
   ports.write_port(kFieldConverterControl, kFieldOpenWindow);
+  // The converter counts over the window as it is actually open: its ends are timed.
+  watch.window_opened(ctx.clock.monotonic_ns());
   for (int wait = 0; wait < kGateWindowWaits; ++wait) wait_pacer_period(ctx);
   ports.write_port(kFieldConverterControl, kFieldSelectStatus);
+  watch.window_closed(ctx.clock.monotonic_ns());
   const std::uint8_t status = ports.read_port(kFieldConverterData);
   ports.write_port(kFieldConverterControl, kFieldSelectHigh);
   const std::uint8_t high = ports.read_port(kFieldConverterData);

@@ -12,7 +12,7 @@ void acquire_pickup(Context& ctx, const DriveCodes& drive, std::span<std::uint8_
   assert(raw.size() == acquisition::kBytes);
   PortIo& ports = ctx.ports;
   std::uint8_t* next = raw.data();
-  start_pacer(ctx, acquisition::kPacerHz);
+  start_pacer(ctx, acquisition::kPacerHz, SequenceKind::acquisition);
   for (int cycle = acquisition::kFirstCycle; cycle <= acquisition::kLastCycle; ++cycle) {
     for (const std::uint8_t code : drive) {
       ports.write_port(kVibratorDrive, code);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/prompt_line.h"
+#include "instrument/pacer_wait.h"
 #include "instrument/port_io.h"
 #include "instrument/port_map.h"
 
@@ -17,18 +18,22 @@ constexpr double kTimerInputHz = 1193182.0;
 // The watch's period is this much longer than the nominal one: a timer crystal that runs
 // slow by up to this much cannot make the watch's idea of the edges run ahead of them.
 constexpr double kCrystalTolerance = 2e-4;
+}  // namespace
+
+std::int64_t timer_period_ns(std::uint16_t divisor) {
+  return std::llround(divisor / kTimerInputHz * 1e9);
+}
 
 std::int64_t watch_period_ns(std::uint16_t divisor) {
   return std::llround(divisor / kTimerInputHz * 1e9 * (1 + kCrystalTolerance));
 }
-}  // namespace
 
 void init_io_card(PortIo& ports) {
   ports.write_port(kPpi1Control, kPpi1Mode);
   ports.write_port(kPpi2Control, kPpi2Mode);
 }
 
-void start_pacer(Context& ctx, float frequency_hz) {
+void start_pacer(Context& ctx, float frequency_hz, SequenceKind kind) {
   PortIo& ports = ctx.ports;
   // Nearest integer, halves to even; the divisor is written as a 16-bit count.
   const auto divisor = static_cast<std::uint16_t>(std::nearbyint(kTimerClockHz / frequency_hz));
@@ -41,18 +46,15 @@ void start_pacer(Context& ctx, float frequency_hz) {
   // after it would put the first fall late and let a period lost then pass unseen.
   const std::int64_t gate_ns = ctx.clock.monotonic_ns();
   ports.write_port(kSystemControl, static_cast<std::uint8_t>(control | kTimer2GateBit));
-  ctx.state.pacer_watch.sequence_started(gate_ns, watch_period_ns(divisor));
+  ctx.state.pacer_watch.enforce_budgets(!ctx.clock.faster_than_instrument());
+  ctx.state.pacer_watch.sequence_started(gate_ns, watch_period_ns(divisor), kind);
 }
 
 void wait_pacer_period(Context& ctx) {
   PortIo& ports = ctx.ports;
-  // Wait for the rise first, so a wait entered while the output is low never returns on
-  // the level alone.
-  while ((ports.read_port(kSystemControl) & kTimer2OutputBit) == 0) {
-  }
-  while ((ports.read_port(kSystemControl) & kTimer2OutputBit) != 0) {
-  }
-  ctx.state.pacer_watch.wait_returned(ctx.clock.monotonic_ns());
+  wait_for_pacer_fall(ctx.state.pacer_watch, ctx.clock, [&ports] {
+    return (ports.read_port(kSystemControl) & kTimer2OutputBit) != 0;
+  });
 }
 
 void stop_pacer(Context& ctx) {

@@ -29,30 +29,35 @@ std::uint8_t TracingPorts::read_port(std::uint16_t port) {
     run_count_ = 1;
     return value;
   }
+  // Stamped at the access, before a pending run's line is formatted.
+  const double at_s = now_s_();
   write_pending_run();
-  write_line(now_s_(), "in", port, value, 1);
+  write_line(at_s, "in", port, value, 1);
   write_out();
   return value;
 }
 
 void TracingPorts::write_port(std::uint16_t port, std::uint8_t value) {
   inner_.write_port(port, value);
+  const double at_s = now_s_();
   write_pending_run();
-  write_line(now_s_(), "out", port, value, 1);
+  write_line(at_s, "out", port, value, 1);
   write_out();
 }
 
 void TracingPorts::mask_interrupts() {
   inner_.mask_interrupts();
+  const double at_s = now_s_();
   write_pending_run();
-  write_line(now_s_(), "cli", 0, 0, 1);
+  write_line(at_s, "cli", 0, 0, 1);
   masked_ = true;
 }
 
 void TracingPorts::unmask_interrupts() {
   inner_.unmask_interrupts();
+  const double at_s = now_s_();
   write_pending_run();
-  write_line(now_s_(), "sti", 0, 0, 1);
+  write_line(at_s, "sti", 0, 0, 1);
   masked_ = false;
   write_out();
 }

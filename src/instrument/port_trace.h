@@ -5,7 +5,7 @@
 //   <seconds> <in|out|cli|sti> <port hex> <value hex>[ x<count>]
 //
 // e.g. "36000.001250 out 302 9". Seconds come from the clock given at construction (fixed,
-// six decimals), ports and values are lower-case hex without prefix, and cli/sti lines
+// six decimals), read as soon as the access returns, before any line is formatted, ports and values are lower-case hex without prefix, and cli/sti lines
 // carry port 0 and value 0. The pacer waits poll port 0x61 thousands of times a second: a
 // run of identical reads of it (same value) is one line, stamped with the time of its first
 // read and ending in " x<count>" when there was more than one.

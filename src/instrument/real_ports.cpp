@@ -39,11 +39,17 @@ class RealPorts : public PortIo {
 
 }  // namespace
 
-std::unique_ptr<PortIo> open_real_ports(std::string& error_message) {
+std::unique_ptr<PortIo> open_real_ports(std::string& error_message, int* error_number) {
   for (const PortRange& range : kPortRanges) {
     if (ioperm(range.first, range.count, 1) != 0) {
+      const int error = errno;
+      if (error_number != nullptr) *error_number = error;
+      // A kernel built without ioperm answers ENOSYS to root as to anyone: no right helps.
       error_message = "access to I/O ports " + std::string(range.name) + ": " +
-                      std::strerror(errno) + " (run as root, under sudo, or with CAP_SYS_RAWIO)";
+                      std::strerror(error) +
+                      (error == ENOSYS ? " (this kernel lacks ioperm: it was built without "
+                                         "CONFIG_X86_IOPL_IOPERM; run a kernel that has it)"
+                                       : " (run as root, under sudo, or with CAP_SYS_RAWIO)");
       for (const PortRange& taken : kPortRanges) ioperm(taken.first, taken.count, 0);
       return nullptr;
     }
@@ -53,7 +59,10 @@ std::unique_ptr<PortIo> open_real_ports(std::string& error_message) {
 
 #else
 
-std::unique_ptr<PortIo> open_real_ports(std::string& error_message) {
+#include <cerrno>
+
+std::unique_ptr<PortIo> open_real_ports(std::string& error_message, int* error_number) {
+  if (error_number != nullptr) *error_number = ENOSYS;
   error_message = "real I/O ports are available only in builds for x86 Linux";
   return nullptr;
 }

@@ -13,6 +13,6 @@
 
 #include "instrument/port_io.h"
 
-// The real ports, or nullptr with error_message saying why (no permission, or a build for
-// another processor than x86).
-std::unique_ptr<PortIo> open_real_ports(std::string& error_message);
+// The real ports, or nullptr with error_message saying why (no permission, a kernel without
+// ioperm, or a build for another processor than x86) and, when asked, the errno.
+std::unique_ptr<PortIo> open_real_ports(std::string& error_message, int* error_number = nullptr);

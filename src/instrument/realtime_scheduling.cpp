@@ -1,5 +1,6 @@
 #include "instrument/realtime_scheduling.h"
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -42,8 +43,7 @@ __attribute__((noinline)) void prefault_stack() {
   static_cast<void>(stack[0]);  // the volatile read keeps the writes
 }
 
-// CAP_IPC_LOCK in the effective set: the memory-lock limit does not apply. A user's
-// program keeps it for the whole run (root's goes when root is given up).
+// CAP_IPC_LOCK in the effective set: the memory-lock limit does not apply while it is held.
 bool may_lock_beyond_limit() {
   __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
@@ -77,16 +77,17 @@ void use_normal_scheduling(pthread_t thread) {
 }
 
 MemoryLock lock_memory() {
-  // Once root is given up, the memory-lock limit applies to every later allocation
-  // (MCL_FUTURE): lift it while that is still allowed. A user's program given CAP_IPC_LOCK
-  // is not bound by it; otherwise later allocations stay unlocked rather than failing.
+  // Once the rights are given up, the memory-lock limit applies to every later allocation
+  // (MCL_FUTURE): lift it while that is still allowed. CAP_IPC_LOCK lifts it only while it
+  // is held, until the set-up is done; otherwise later allocations stay unlocked rather
+  // than failing.
   MemoryLock lock;
   const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   rlimit limit{};
   lock.future_too = setrlimit(RLIMIT_MEMLOCK, &unlimited) == 0 ||
-                    (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY) ||
-                    (geteuid() != 0 && may_lock_beyond_limit());
-  if (!lock.future_too && getrlimit(RLIMIT_MEMLOCK, &limit) == 0)
+                    (getrlimit(RLIMIT_MEMLOCK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY);
+  if (!lock.future_too && may_lock_beyond_limit()) lock.future_too = lock.by_capability = true;
+  if ((!lock.future_too || lock.by_capability) && getrlimit(RLIMIT_MEMLOCK, &limit) == 0)
     lock.limit_kib = static_cast<std::int64_t>(limit.rlim_cur / kBytesPerKib);
   if (mlockall(lock.future_too ? MCL_CURRENT | MCL_FUTURE : MCL_CURRENT) != 0) {
     lock.error = error_text("locking memory (mlockall)", errno);
@@ -97,8 +98,27 @@ MemoryLock lock_memory() {
   return lock;
 }
 
+void keep_present_memory_locked() {
+  mlockall(MCL_CURRENT);
+}
+
 void unlock_memory() {
   munlockall();
+}
+
+int hold_shallow_idle(std::string& error) {
+  const int fd = open("/dev/cpu_dma_latency", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = error_text("shallow idle states (/dev/cpu_dma_latency)", errno);
+    return -1;
+  }
+  const std::int32_t latency_us = 0;
+  if (write(fd, &latency_us, sizeof latency_us) != static_cast<ssize_t>(sizeof latency_us)) {
+    error = error_text("shallow idle states (/dev/cpu_dma_latency)", errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 std::vector<int> allowed_processors() {

@@ -27,10 +27,20 @@ void use_normal_scheduling(pthread_t thread);
 struct MemoryLock {
   std::string error;           // empty: locked
   bool future_too = false;     // later allocations are locked as well
+  bool by_capability = false;  // future_too only through CAP_IPC_LOCK, beyond the limit
   std::int64_t limit_kib = 0;  // the limit that stood, when future_too is false
 };
 MemoryLock lock_memory();
+// Keeps what is locked now and stops locking later allocations: before CAP_IPC_LOCK is given
+// up, under a limit of locked memory that allocations beyond it would then fail against.
+void keep_present_memory_locked();
 void unlock_memory();
+
+// Asks the kernel to keep every processor out of idle states that take longer than 0 us to
+// leave (PM QoS, /dev/cpu_dma_latency), for as long as the descriptor answered is open: a
+// sleep that ends on a processor in a deep idle state (or a virtual processor the host has
+// descheduled) wakes late by far more than the pacer can allow. -1 with error saying why.
+int hold_shallow_idle(std::string& error);
 
 // The processors the calling thread may run on, in increasing order.
 std::vector<int> allowed_processors();

@@ -11,6 +11,7 @@
 #include "display/font.h"
 #include "display/png_writer.h"
 #include "display/screen.h"
+#include "instrument/monotonic_sleep.h"
 #include "platform/display_connection.h"
 #include "platform/front_end.h"
 #include "platform/host_files.h"
@@ -53,7 +54,13 @@ ControllerEnd run_controller(HostSetup& setup) {
   // The program's thread waits for the files and the front-end; it is first put on time
   // (before the window opens, so the window's own threads keep off its processor).
   std::thread program_thread([&, started = go.get_future()]() mutable {
-    if (started.get()) outcome = run_program_thread(setup, screen, live);
+    if (!started.get()) {
+      done.store(true);
+      return;
+    }
+    // The pacer's sleeps end when asked, not rounded up to the default 50 us of slack.
+    if (wall_clock_pacer) use_fine_timer_slack();
+    outcome = run_program_thread(setup, screen, live);
     done.store(true);
   });
   const auto abandon = [&](int status) {
@@ -63,9 +70,11 @@ ControllerEnd run_controller(HostSetup& setup) {
   };
   if (real_ports || realtime_simulation) {
     const RealtimeSetup realtime =
-        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu, real_ports);
+        set_up_realtime(program_thread.native_handle(), RealtimeSteps{}, options.cpu);
     setup.spin_window_ns = realtime.spin_window_ns;
     for (const std::string& note : realtime.notes) report(note);
+    // Beyond the limit, later allocations would fail once CAP_IPC_LOCK is given up.
+    if (realtime.memory_by_capability) realtime::keep_present_memory_locked();
   }
   if ((real_ports || options.realtime_priority) && !drop_privileges(error)) {
     report(error);
@@ -92,7 +101,7 @@ ControllerEnd run_controller(HostSetup& setup) {
       for (const std::string& line : pacer_timing_report(setup.pacer_watch)) report(line);
     // Nor does a count of 0 there; a repeat, whatever made it, is told.
     if (wall_clock_pacer || setup.repeated_sequences > 0)
-      report(repeated_sequences_text(setup.repeated_sequences));
+      report(repeated_sequences_text(setup.repeated_sequences, setup.pacer_watch));
   }
 
   if (!setup.options.screenshot_path.empty()) {

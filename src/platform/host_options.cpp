@@ -58,17 +58,35 @@ int parse_cpu(const std::string& value) {
   return cpu;
 }
 
+constexpr double kDefaultCheckSeconds = 60;
+constexpr double kMaxCheckSeconds = 86400;
+
+bool parse_seconds(const std::string& value, double& seconds) {
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, seconds);
+  return !value.empty() && error == std::errc{} && stop == end && std::isfinite(seconds) &&
+         seconds > 0 && seconds <= kMaxCheckSeconds;
+}
+
+double parse_check_seconds(const std::string& value) {
+  double seconds = 0;
+  if (!parse_seconds(value, seconds))
+    fail("--check-host takes a number of seconds above 0 (at most a day), not '" + value + "'");
+  return seconds;
+}
+
 }  // namespace
 
 HostOptions parse_host_options(const std::vector<std::string>& args) {
   static constexpr OptionSpec kSpecs[] = {
-      {"display", 0, true},    {"keys", 0, true},
-      {"screenshot", 0, true}, {"screen-log", 0, true},
-      {"instrument", 0, true}, {"speed", 0, true},
-      {"bench", 0, true},      {"seed", 0, true},
-      {"trace", 0, true},      {"realtime-priority", 0, false},
-      {"cpu", 0, true},        {"zero-field", 0, false},
-      {"help", 'h', false},    {"version", 'V', false},
+      {"display", 0, true},     {"keys", 0, true},
+      {"screenshot", 0, true},  {"screen-log", 0, true},
+      {"instrument", 0, true},  {"speed", 0, true},
+      {"bench", 0, true},       {"seed", 0, true},
+      {"trace", 0, true},       {"realtime-priority", 0, false},
+      {"cpu", 0, true},         {"zero-field", 0, false},
+      {"help", 'h', false},     {"version", 'V', false},
+      {"check-host", 0, false},
   };
   CommandLine line;
   try {
@@ -76,9 +94,19 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
   } catch (const CommandLineError& e) {
     fail(e.message);
   }
-  if (!line.operands.empty()) fail("unexpected argument '" + line.operands.front() + "'");
-
   HostOptions options;
+  // --check-host takes its seconds as the one argument that is no option, when given.
+  bool check_host = false;
+  for (const GivenOption& given : line.options)
+    check_host = check_host || given.name == "check-host";
+  if (check_host) {
+    options.check_host_s = kDefaultCheckSeconds;
+    if (!line.operands.empty()) options.check_host_s = parse_check_seconds(line.operands.front());
+    if (line.operands.size() > 1) fail("unexpected argument '" + line.operands[1] + "'");
+  } else if (!line.operands.empty()) {
+    fail("unexpected argument '" + line.operands.front() + "'");
+  }
+
   bool sim_only_option = false;
   for (const auto& option : line.options) {
     const auto& [name, given_value] = option;
@@ -115,6 +143,7 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
       options.cpu = parse_cpu(value);
     } else if (name == "zero-field") {
       options.zero_field = true;
+    } else if (name == "check-host") {
     } else if (name == "help") {
       options.help = true;
     } else if (name == "version") {
@@ -124,8 +153,9 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
   if (sim_only_option && options.instrument == InstrumentKind::ports)
     fail(
         "--speed, --bench and --seed apply to the simulated instrument, not to --instrument ports");
-  if (options.cpu && options.instrument == InstrumentKind::sim && !options.realtime_priority)
-    fail("--cpu applies to --instrument ports or with --realtime-priority");
+  if (options.cpu && options.instrument == InstrumentKind::sim && !options.realtime_priority &&
+      !options.check_host_s)
+    fail("--cpu applies to --instrument ports, --check-host or with --realtime-priority");
   return options;
 }
 
@@ -169,13 +199,18 @@ Options:
                        the least busy one at start)
   --zero-field         only load 0 into the fine and the main DAC, read the field and
                        print it (after a power failure, or when vsm itself was killed)
+  --check-host [SECONDS]
+                       without the card: whether this PC keeps the instrument's time, a
+                       virtual 800 Hz pacer set up as --instrument ports would be (default
+                       60 s); exit 0 when fit for measurement
   -h, --help           show this text
   -V, --version        show the program's version and the git revision it was built from
   --                   ends the options
 
 Exit status:
-  0  after "F" (or --zero-field done)
-  1  after a file error or other failure (--help or --version not written included)
+  0  after "F" (or --zero-field done, or --check-host fit)
+  1  after a file error or other failure (or --check-host not fit; --help or --version
+     not written included)
   2  a bad command line, key file or bench file, or no display, terminal or key file to
      run with
   3  stopped from outside: window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, terminal lost,

@@ -33,7 +33,8 @@ struct HostOptions {
   std::optional<int> cpu;  // the program's processor; none: the least busy one
   bool help = false;
   bool version = false;
-  bool zero_field = false;  // --zero-field: zero both DACs, read the field, end
+  bool zero_field = false;             // --zero-field: zero both DACs, read the field, end
+  std::optional<double> check_host_s;  // --check-host [SECONDS]: time the host, end
 };
 
 // A bad option or value; the host prints it as every program words a command-line error

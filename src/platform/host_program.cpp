@@ -16,6 +16,7 @@
 #include "platform/display_check.h"
 #include "platform/guardian.h"
 #include "platform/guardian_card.h"
+#include "platform/host_check.h"
 #include "platform/host_files.h"
 #include "platform/host_options.h"
 #include "platform/host_setup.h"
@@ -80,6 +81,8 @@ int run_host_program(int argc, char** argv) {
     return kStatusFailure;
   }
   if (setup.options.zero_field) return zero_field(setup);
+  if (setup.options.check_host_s)
+    return run_host_check(*setup.options.check_host_s, setup.options.cpu);
   const HostOptions& options = setup.options;
   const bool real_ports = options.instrument == InstrumentKind::ports;
   std::string error;

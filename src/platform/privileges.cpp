@@ -1,7 +1,10 @@
 #include "platform/privileges.h"
 
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,14 +63,26 @@ PrivilegeDrop plan_privilege_drop() {
   return drop;
 }
 
-const char* apply_privilege_drop(const PrivilegeDrop& drop) {
-  if (!drop.needed) return nullptr;
-  if (geteuid() == 0 && setgroups(drop.groups.size(), drop.groups.data()) != 0)
-    return "setting the supplementary groups failed";
-  if (setgid(drop.gid) != 0 || setuid(drop.uid) != 0) return "giving up root privileges failed";
-  if (setuid(0) == 0) return "root privileges could not be given up";
-  watch_parent_again();
+const char* give_up_capabilities() {
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0UL, 0UL, 0UL);
+  // The bounding set needs CAP_SETPCAP to shrink: where it is not held, it stays.
+  for (unsigned long cap = 0; prctl(PR_CAPBSET_READ, cap, 0UL, 0UL, 0UL) >= 0; ++cap)
+    prctl(PR_CAPBSET_DROP, cap, 0UL, 0UL, 0UL);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capset, &header, none) != 0) return "giving up the capabilities failed";
   return nullptr;
+}
+
+const char* apply_privilege_drop(const PrivilegeDrop& drop) {
+  if (drop.needed) {
+    if (geteuid() == 0 && setgroups(drop.groups.size(), drop.groups.data()) != 0)
+      return "setting the supplementary groups failed";
+    if (setgid(drop.gid) != 0 || setuid(drop.uid) != 0) return "giving up root privileges failed";
+    if (setuid(0) == 0) return "root privileges could not be given up";
+    watch_parent_again();
+  }
+  return give_up_capabilities();
 }
 
 bool drop_privileges(std::string& error_message) {

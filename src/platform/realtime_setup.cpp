@@ -1,6 +1,7 @@
 #include "platform/realtime_setup.h"
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,32 +27,22 @@ std::string throttling_note(const realtime::Throttling& t) {
          " us (/proc/sys/kernel/sched_rt_runtime_us, sched_rt_period_us), so a converter "
          "sequence may be stopped for up to " +
          std::to_string(stolen_ms) + " ms in every " + std::to_string(t.period_us / 1000) +
-         " ms while other work waits for its processor. The simulator's waits therefore sleep "
-         "for part of every pacer period; a sequence that loses a period is repeated, and the "
-         "repeats are reported at the end (writing -1 to sched_rt_runtime_us turns throttling "
-         "off)";
+         " ms while other work waits for its processor. The pacer's waits sleep for most of "
+         "every period, so it has no reason to; a sequence that loses a period is repeated, and "
+         "the repeats are reported at the end (writing -1 to sched_rt_runtime_us turns "
+         "throttling off)";
 }
 
 }  // namespace
 
-RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& asked,
-                              std::optional<int> processor, bool waits_spin) {
+RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,
+                              std::optional<int> processor) {
   RealtimeSetup setup;
   setup.all_processors = realtime::allowed_processors();
   setup.throttling = realtime::read_throttling();
   std::vector<std::string> granted;
   std::vector<std::string> refused;
   std::string skipped;
-  RealtimeSteps steps = asked;
-  if (waits_spin && setup.throttling.on() && steps.fifo) {
-    steps.fifo = false;
-    steps.pin = false;
-    skipped = "FIFO priority and a processor of its own not taken: real-time throttling (" +
-              std::to_string(setup.throttling.runtime_us) + " us of every " +
-              std::to_string(setup.throttling.period_us) +
-              " us) would stop the spinning pacer waits for the rest of each period; writing "
-              "-1 to /proc/sys/kernel/sched_rt_runtime_us allows them";
-  }
 
   if (steps.fifo) {
     const std::string error = realtime::use_fifo_scheduling(program_thread);
@@ -98,14 +89,28 @@ RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& ask
   if (steps.lock_memory) {
     const realtime::MemoryLock lock = realtime::lock_memory();
     setup.memory_locked = lock.error.empty();
+    setup.memory_by_capability = setup.memory_locked && lock.by_capability;
     if (!setup.memory_locked)
       refused.push_back(lock.error);
+    else if (lock.by_capability)
+      granted.push_back("memory locked (once the set-up is done only as it stands: the " +
+                        std::to_string(lock.limit_kib) +
+                        " KiB limit of locked memory applies again when CAP_IPC_LOCK is given up)");
     else if (lock.future_too)
       granted.push_back("memory locked");
     else
       granted.push_back("memory locked as it stands (later allocations are not: the " +
                         std::to_string(lock.limit_kib) +
                         " KiB limit of locked memory could not be lifted)");
+  }
+
+  if (steps.shallow_idle) {
+    std::string error;
+    setup.idle_latency_fd = realtime::hold_shallow_idle(error);
+    if (setup.idle_latency_fd >= 0)
+      granted.push_back("idle states kept shallow");
+    else
+      refused.push_back(error);
   }
 
   const auto joined = [](const std::vector<std::string>& parts) {
@@ -123,6 +128,7 @@ RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& ask
 }
 
 void undo_realtime(const RealtimeSetup& setup) {
+  if (setup.idle_latency_fd >= 0) close(setup.idle_latency_fd);
   if (setup.memory_locked) realtime::unlock_memory();
   if (setup.program_processor >= 0)
     realtime::pin_to_processors(pthread_self(), setup.all_processors);
@@ -133,13 +139,56 @@ std::string lateness_text(std::int64_t lateness_ns) {
   return format("%.1f us (%.1f %%)", ns / kNsPerUs, 100 * ns / kAcquisitionPeriodNs);
 }
 
+namespace {
+
+struct KindReport {
+  SequenceKind kind;
+  const char* name;
+  double frequency_hz;
+  const char* budget_of;  // what the budget limits
+};
+
+constexpr KindReport kKindReports[] = {
+    {SequenceKind::acquisition, "acquisitions", 800, "budget"},
+    {SequenceKind::field_reading, "field readings", 60, "budget (lateness and window stretch)"},
+    {SequenceKind::dac_load, "DAC loads", 40, nullptr},
+};
+
+std::string us_text(std::int64_t ns) {
+  return format("%.1f us", static_cast<double>(ns) / kNsPerUs);
+}
+
+}  // namespace
+
 std::vector<std::string> pacer_timing_report(const PacerWatch& watch) {
   if (watch.waits() == 0) return {};
   std::vector<std::string> lines;
-  lines.push_back("pacer edges seen: " + std::to_string(watch.waits()) + ", late by median " +
-                  lateness_text(watch.lateness_quantile_ns(kMedian)) + ", 99.9 % within " +
-                  lateness_text(watch.lateness_quantile_ns(kNearlyAll)) + ", at most " +
-                  lateness_text(watch.max_lateness_ns()) + " of the 1.25 ms acquisition period");
+  for (const KindReport& k : kKindReports) {
+    const LatenessFigures& figures = watch.lateness(k.kind);
+    if (figures.count() == 0) continue;
+    const double period_ns = 1e9 / k.frequency_hz;
+    const auto share = [period_ns](std::int64_t ns) {
+      return format("%.1f %%", 100 * static_cast<double>(ns) / period_ns);
+    };
+    std::string line = "pacer, " + std::string(k.name) + " (" + format("%.0f", k.frequency_hz) +
+                       " Hz, period " + us_text(std::llround(period_ns)) + ", ";
+    line += k.budget_of == nullptr
+                ? std::string("no budget short of a lost period")
+                : std::string(k.budget_of) + " " + us_text(timing_budget::budget_ns(k.kind));
+    line += "): " + std::to_string(figures.count()) + " edges seen, late by median " +
+            us_text(figures.quantile_ns(kMedian)) + " (" + share(figures.quantile_ns(kMedian)) +
+            "), 99.9 % within " + us_text(figures.quantile_ns(kNearlyAll)) + " (" +
+            share(figures.quantile_ns(kNearlyAll)) + "), at most " + us_text(figures.max_ns()) +
+            " (" + share(figures.max_ns()) + ")";
+    if (k.budget_of != nullptr && watch.budgets_enforced())
+      line += "; " + std::to_string(watch.sequences(SequenceFault::over_budget, k.kind)) +
+              " sequence(s) over budget";
+    else if (k.budget_of != nullptr)
+      line += "; " + std::to_string(watch.over_budget_kept(k.kind)) +
+              " sequence(s) over budget and kept (faster than the instrument the host's "
+              "lateness grows by the factor: only a lost period breaks a sequence)";
+    lines.push_back(line);
+  }
   if (watch.lost_periods() == 0) {
     lines.push_back("no pacer period lost");
   } else {
@@ -151,7 +200,10 @@ std::vector<std::string> pacer_timing_report(const PacerWatch& watch) {
   return lines;
 }
 
-std::string repeated_sequences_text(float repeated_sequences) {
+std::string repeated_sequences_text(float repeated_sequences, const PacerWatch& watch) {
   return std::to_string(std::llround(repeated_sequences)) +
-         " converter sequence(s) repeated after lost pacer periods";
+         " converter sequence(s) repeated after lost pacer periods (" +
+         std::to_string(watch.broken_sequences(SequenceFault::lost_period)) +
+         ") or over their timing budget (" +
+         std::to_string(watch.broken_sequences(SequenceFault::over_budget)) + ")";
 }

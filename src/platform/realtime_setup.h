@@ -22,6 +22,7 @@ struct RealtimeSteps {
   bool fifo = true;
   bool lock_memory = true;
   bool pin = true;
+  bool shallow_idle = true;
 };
 
 // Under FIFO with real-time throttling on, the simulator's wait for a rise of the pacer
@@ -35,6 +36,8 @@ inline constexpr std::int64_t kFifoSpinWindowNs = 450'000;
 struct RealtimeSetup {
   bool fifo = false;
   bool memory_locked = false;
+  bool memory_by_capability = false;  // later allocations locked only while CAP_IPC_LOCK is held
+  int idle_latency_fd = -1;           // held open while the processors keep out of deep idle
   int program_processor = -1;         // -1: not pinned
   std::vector<int> other_processors;  // where the calling thread went, when pinned
   std::vector<int> all_processors;    // where the calling thread may run at the start
@@ -47,21 +50,21 @@ struct RealtimeSetup {
 // and not yet at work: threads that the caller starts afterwards stay off the program's
 // processor too.
 // processor: the one the program is pinned to (--cpu); none: the least busy allowed one.
-// waits_spin: the program's pacer waits spin on the port (real ports). Real-time
-// throttling stops such a FIFO thread for the rest of every throttling period (measured
-// under the trapped card: 215 to 345 of an acquisition's 4368 pacer periods lost, against
-// 0 to 3 time-shared), so while throttling is on FIFO and pinning are not taken, and the line
-// says so.
+// The pacer's waits sleep for most of every period, so neither real-time throttling nor
+// the kernel's fair server has cause to stop the FIFO thread.
 RealtimeSetup set_up_realtime(pthread_t program_thread, const RealtimeSteps& steps,
-                              std::optional<int> processor = std::nullopt, bool waits_spin = false);
+                              std::optional<int> processor = std::nullopt);
 // Gives back the locked memory and the calling thread's processors (the program thread's
 // settings end with it).
 void undo_realtime(const RealtimeSetup& setup);
 
 // "2.5 us (0.2 %)": a lateness and its share of the acquisition's 1.25 ms pacer period.
 std::string lateness_text(std::int64_t lateness_ns);
-// The end-of-run report of the pacer's own watch: how many falls the waits saw and how
-// late, and the periods lost; nothing when no wait ran.
+// The end-of-run report of the pacer's own watch: for each kind of sequence (acquisition,
+// field reading, DAC load) how many falls the waits saw and how late, against its own
+// period and budget, and the sequences over budget; then the periods lost. Nothing when no
+// wait ran.
 std::vector<std::string> pacer_timing_report(const PacerWatch& watch);
-// "2 converter sequence(s) repeated after lost pacer periods".
-std::string repeated_sequences_text(float repeated_sequences);
+// "2 converter sequence(s) repeated after lost pacer periods (1) or over their timing
+// budget (1)": the run's repeats, and the broken sequences by cause.
+std::string repeated_sequences_text(float repeated_sequences, const PacerWatch& watch);

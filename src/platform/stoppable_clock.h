@@ -17,6 +17,10 @@ class StoppableClock : public Clock {
   void bell() override { inner_.bell(); }
   void pause_s(double seconds) override;
   std::int64_t monotonic_ns() override { return inner_.monotonic_ns(); }
+  std::optional<std::int64_t> sleep_until_ns(std::int64_t target_ns) override {
+    return inner_.sleep_until_ns(target_ns);
+  }
+  bool faster_than_instrument() const override { return inner_.faster_than_instrument(); }
 
  private:
   Clock& inner_;

@@ -1,5 +1,7 @@
 #include "platform/system_clock.h"
 
+#include "instrument/monotonic_sleep.h"
+
 #include <time.h>
 #include <unistd.h>
 
@@ -52,9 +54,11 @@ void SystemClock::pause_s(double seconds) {
 }
 
 std::int64_t SystemClock::monotonic_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  return monotonic_now_ns();
+}
+
+std::optional<std::int64_t> SystemClock::sleep_until_ns(std::int64_t target_ns) {
+  return sleep_until_monotonic_ns(target_ns);
 }
 
 TimeOfDayStamps::TimeOfDayStamps(SystemClock& clock)

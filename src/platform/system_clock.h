@@ -16,6 +16,8 @@ class SystemClock : public Clock {
   void pause_s(double seconds) override;
   // CLOCK_MONOTONIC: it runs on while the process is stopped, so a stop shows.
   std::int64_t monotonic_ns() override;
+  // An absolute clock_nanosleep on CLOCK_MONOTONIC.
+  std::optional<std::int64_t> sleep_until_ns(std::int64_t target_ns) override;
 };
 
 // Trace stamps on the time of day that cost no calendar arithmetic and read no time zone:

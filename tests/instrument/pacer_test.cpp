@@ -82,7 +82,7 @@ TEST(Pacer, DivisorIsTheNearestIntegerOfTheClockConstantOverTheFrequency) {
                {2560, 0xD2, 0x01}, {1920, 0x6E, 0x02}, {4224, 0x1A, 0x01}};
   for (const auto& c : cases) {
     TestContext t;
-    start_pacer(t.ctx, c.frequency_hz);
+    start_pacer(t.ctx, c.frequency_hz, SequenceKind::dac_load);
     EXPECT_EQ(t.ports.writes_to(0x42), (std::vector<std::uint8_t>{c.low, c.high}))
         << c.frequency_hz << " Hz";
   }
@@ -94,7 +94,7 @@ TEST(Pacer, ReadModifyWritesOfTheSystemControlPortKeepBitsTwoToSeven) {
     const auto before = static_cast<std::uint8_t>(read);
     TestContext t;
     t.ports.queue_reads(0x61, {before, before});
-    start_pacer(t.ctx, 60);
+    start_pacer(t.ctx, 60, SequenceKind::field_reading);
     stop_pacer(t.ctx);
     EXPECT_EQ(t.ports.writes_to(0x61),
               (std::vector<std::uint8_t>{static_cast<std::uint8_t>(before | 0x01),
@@ -105,7 +105,7 @@ TEST(Pacer, ReadModifyWritesOfTheSystemControlPortKeepBitsTwoToSeven) {
 
 TEST(Pacer, StopClosesTheGateBeforeUnmasking) {
   TestContext t;
-  start_pacer(t.ctx, 800);
+  start_pacer(t.ctx, 800, SequenceKind::acquisition);
   EXPECT_TRUE(t.ports.interrupts_masked);
   stop_pacer(t.ctx);
   EXPECT_EQ(Steps(protocol_steps(t.ports.accesses)).back(), "sti");

@@ -118,6 +118,14 @@ class TogglingCard : public PortIo {
   std::uint8_t timer_output_ = 0;
 };
 
+// The host's clock without the pacer's sleeps: the toggling card's edges are not on the
+// clock, so a wait that slept until the edge the pacer expects would only make the test
+// slow, and a late wake-up on a busy machine would lose periods the card never had.
+class PollingSystemClock : public SystemClock {
+ public:
+  std::optional<std::int64_t> sleep_until_ns(std::int64_t) override { return std::nullopt; }
+};
+
 // Both of the guardian's backends, the simulated card with its simulated clock and the real
 // ports' path with the host's clock and the trace stamps taken before the fork, each
 // without a trace, with a plain one and with a gzip one: the zeroing and the trace's end
@@ -132,7 +140,7 @@ TEST(GuardianZeroing, AllocatesNothingOnEitherBackendWithOrWithoutATrace) {
       SimulatedInstrument sim_card(shared.time(), shared.card(), bench);
       SimClock sim_clock(shared.time(), 36000, "12-24-2026");
       TogglingCard ports_card;
-      SystemClock system_clock;
+      PollingSystemClock system_clock;
       const TimeOfDayStamps stamps(system_clock);
       PortIo& card = simulated ? static_cast<PortIo&>(sim_card) : ports_card;
       Clock& clock = simulated ? static_cast<Clock&>(sim_clock) : system_clock;

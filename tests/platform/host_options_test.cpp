@@ -38,6 +38,15 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(hardened.cpu, 3);
   EXPECT_FALSE(none_hardened().realtime_priority);
   EXPECT_EQ(parse_host_options({"--instrument", "ports", "--cpu=0"}).cpu, 0);
+
+  // The check's seconds are optional: a following number is taken, an option is not.
+  EXPECT_EQ(parse_host_options({}).check_host_s, std::nullopt);
+  EXPECT_EQ(parse_host_options({"--check-host"}).check_host_s, 60);
+  EXPECT_EQ(parse_host_options({"--check-host", "5"}).check_host_s, 5);
+  EXPECT_EQ(parse_host_options({"--check-host", "2.5"}).check_host_s, 2.5);
+  const HostOptions check = parse_host_options({"--check-host", "--cpu", "3"});
+  EXPECT_EQ(check.check_host_s, 60);
+  EXPECT_EQ(check.cpu, 3);
 }
 
 TEST(HostOptions, DefaultsFollowWhatTheHostOffers) {
@@ -63,7 +72,8 @@ TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
       {{"--colour"}, "unknown option '--colour'"},
       {{"--colour=red"}, "unknown option '--colour'"},
       {{"-x"}, "unknown option '-x'"},
-      {{"--s", "2"}, "option '--s' is ambiguous: --screenshot or --screen-log or --speed or --seed"},
+      {{"--s", "2"},
+       "option '--s' is ambiguous: --screenshot or --screen-log or --speed or --seed"},
       {{"file.txt"}, "unexpected argument 'file.txt'"},
       {{"--", "--help"}, "unexpected argument '--help'"},
       {{"--display", "tv"}, "--display takes window, terminal or headless, not 'tv'"},
@@ -82,7 +92,10 @@ TEST(HostOptions, RefusesBadOptionsAndValuesClearly) {
       {{"--realtime-priority=yes"}, "--realtime-priority takes no value"},
       {{"--instrument", "ports", "--cpu", "-1"}, "--cpu takes a processor number from 0"},
       {{"--instrument", "ports", "--cpu", "two"}, "--cpu takes a processor number from 0"},
-      {{"--cpu", "2"}, "--cpu applies to --instrument ports or with --realtime-priority"},
+      {{"--cpu", "2"}, "--cpu applies to --instrument ports, --check-host or with"},
+      {{"--check-host", "0"}, "--check-host takes a number of seconds above 0"},
+      {{"--check-host", "5s"}, "--check-host takes a number of seconds above 0"},
+      {{"--check-host", "5", "6"}, "unexpected argument '6'"},
   };
   for (const auto& [args, message] : cases) {
     try {

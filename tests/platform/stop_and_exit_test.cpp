@@ -52,7 +52,7 @@ TEST_F(StopTest, ARunEndsOnlyAtTheEndOfAConverterSequence) {
   TestContext t;
   int after_sequence = 0;
   t.ctx.sequence_ended = sequence_safe_point([&] { ++after_sequence; });
-  start_pacer(t.ctx, 800);
+  start_pacer(t.ctx, 800, SequenceKind::acquisition);
   request_stop();
   wait_pacer_period(t.ctx);
   EXPECT_EQ(t.ports.read_port(0x300), 0);
@@ -71,7 +71,7 @@ TEST_F(StopTest, ARunEndsOnlyAtTheEndOfAConverterSequence) {
   EXPECT_EQ(after_sequence, 0);
 
   clear_stop_request();
-  start_pacer(t.ctx, 800);
+  start_pacer(t.ctx, 800, SequenceKind::acquisition);
   stop_pacer(t.ctx);
   EXPECT_EQ(after_sequence, 1);
 }

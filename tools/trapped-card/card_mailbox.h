@@ -33,6 +33,11 @@ struct Mailbox {
   std::int32_t server_pid = 0;
   // Set by the wrapper: ioperm and iopl answer EPERM, as on a PC where they are not allowed.
   std::uint32_t refuse_port_access = 0;
+  // Set by the wrapper: the card's time runs faster than the wall clock, so a pacer wait's
+  // sleep until the edge the program expects would sleep past several of the card's edges;
+  // such sleeps return at once and the waits poll the whole period, as the card's pace
+  // needs.
+  std::uint32_t card_faster_than_wall = 0;
   pthread_mutex_t lock;
   // The access of request number `request`; answered == request once its answer stands.
   std::atomic<std::uint64_t> request{0};

@@ -6,12 +6,14 @@
 // The handler is installed at the first ioperm or iopl, when the program's own start-up
 // (and a sanitizer runtime's) is done. A fault that is not a port instruction goes on to the
 // handler that was there before, or ends the process as it would have.
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -156,5 +158,17 @@ int ioperm(unsigned long, unsigned long, int) {
 
 int iopl(int) {
   return grant("iopl");
+}
+
+// The pacer's sleeps are absolute on CLOCK_MONOTONIC; on a card faster than the wall
+// clock they return at once (see the mailbox). Every other sleep goes to the C library's.
+int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
+                    struct timespec* remaining) {
+  using Sleep = int (*)(clockid_t, int, const struct timespec*, struct timespec*);
+  static const auto next = reinterpret_cast<Sleep>(dlsym(RTLD_NEXT, "clock_nanosleep"));
+  if (mailbox != nullptr && mailbox->card_faster_than_wall != 0 && clock == CLOCK_MONOTONIC &&
+      (flags & TIMER_ABSTIME) != 0)
+    return 0;
+  return next(clock, flags, request, remaining);
 }
 }

@@ -60,7 +60,7 @@ std::string library_path() {
   return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / kLibraryName).string();
 }
 
-Mailbox* create_mailbox(int& fd, bool refuse_ioperm) {
+Mailbox* create_mailbox(int& fd, bool refuse_ioperm, bool card_faster_than_wall) {
   fd = memfd_create("trapped-card", MFD_CLOEXEC);
   if (fd < 0 || ftruncate(fd, sizeof(Mailbox)) != 0) return nullptr;
   void* page = mmap(nullptr, sizeof(Mailbox), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -74,6 +74,7 @@ Mailbox* create_mailbox(int& fd, bool refuse_ioperm) {
   pthread_mutexattr_destroy(&attributes);
   mailbox->server_pid = getpid();
   mailbox->refuse_port_access = refuse_ioperm ? 1 : 0;
+  mailbox->card_faster_than_wall = card_faster_than_wall ? 1 : 0;
   mailbox->magic = kMailboxMagic;
   return mailbox;
 }
@@ -164,7 +165,7 @@ int main(int argc, char** argv) {
   }
 
   int mailbox_fd = -1;
-  Mailbox* mailbox = create_mailbox(mailbox_fd, options.refuse_ioperm);
+  Mailbox* mailbox = create_mailbox(mailbox_fd, options.refuse_ioperm, options.speed > 1);
   int log_pipe[2];
   if (mailbox == nullptr || pipe2(log_pipe, O_CLOEXEC) != 0) {
     report(std::string("cannot set up the card: ") + std::strerror(errno));

@@ -27,6 +27,11 @@ class SimClock : public Clock {
   // Simulated time: in realtime mode it follows the wall clock, so a stall shows; in fast
   // mode it only moves with the instrument, and no period is ever lost.
   std::int64_t monotonic_ns() override { return time_.now_ns(); }
+  // Realtime mode: the wall-clock sleep of SimTime; fast mode: none.
+  std::optional<std::int64_t> sleep_until_ns(std::int64_t target_ns) override {
+    return time_.sleep_until_ns(target_ns);
+  }
+  bool faster_than_instrument() const override { return !time_.fast() && time_.speed_factor() > 1; }
 
   int bell_count() const { return bell_count_; }
   // The host's way to ring a real bell; empty for none.

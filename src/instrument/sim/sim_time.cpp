@@ -1,7 +1,10 @@
 #include "instrument/sim/sim_time.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <thread>
+
+#include "instrument/monotonic_sleep.h"
 
 namespace {
 // A sleep shorter than this costs more in waking up than it gives back.
@@ -35,4 +38,17 @@ void SimTime::wait_until_ns(std::int64_t target_ns, std::int64_t spin_window_ns)
     if (left_wall_ns > spin_window_ns + min_sleep_ns)
       std::this_thread::sleep_for(std::chrono::nanoseconds(left_wall_ns - spin_window_ns));
   }
+}
+
+std::optional<std::int64_t> SimTime::sleep_until_ns(std::int64_t target_ns) const {
+  // Faster than the instrument, a host's wake-up lateness grows by the factor in simulated
+  // time beyond what the pacer's margin allows for: such a run keeps the spinning waits.
+  if (fast_ || speed_factor_ > 1) return std::nullopt;
+  // The steady clock is CLOCK_MONOTONIC: the wall start is a point on it.
+  const std::int64_t start_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(wall_start_.time_since_epoch()).count();
+  const auto wall_target_ns =
+      start_ns + std::llround(static_cast<double>(target_ns) / speed_factor_);
+  if (!sleep_until_monotonic_ns(wall_target_ns)) return std::nullopt;
+  return now_ns();
 }

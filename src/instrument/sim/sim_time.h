@@ -5,6 +5,7 @@
 // construction times a speed factor, and advancing waits for the wall clock to get there.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 class SimTime {
  public:
@@ -36,6 +37,11 @@ class SimTime {
     }
   }
   bool fast() const { return fast_; }
+  // Realtime at the instrument's pace or slower: sleeps on the wall clock until the
+  // simulated time reads target_ns and answers the simulated time on waking (none when it
+  // is too close for a sleep). Fast, or faster than the instrument: none, and time stays
+  // where it is.
+  std::optional<std::int64_t> sleep_until_ns(std::int64_t target_ns) const;
   double speed_factor() const { return speed_factor_; }
 
   // Realtime: how much wall time before a target a wait stops sleeping and spins. A sleep

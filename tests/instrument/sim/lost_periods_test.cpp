@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/context.h"
+#include "core/timing_budget.h"
 #include "instrument/drive_tables.h"
 #include "instrument/field_output.h"
 #include "instrument/field_readout.h"
@@ -70,7 +71,7 @@ class StallingPorts : public PortIo {
 
 // The quiet demo bench with the calibrator in a settled field of about 400 mT.
 struct StalledRig {
-  StalledRig() {
+  explicit StalledRig(const BenchConfig& bench = quiet_bench()) : sim(bench) {
     hand::load_fine_dac(sim.sim, 0);
     hand::load_main_dac(sim.sim, 7000);
     sim.sim.mount_calibrator();
@@ -161,5 +162,73 @@ TEST(LostPeriods, AfterThreeBrokenRepeatsTheOperatorIsToldAndTheRunGoesOn) {
   EXPECT_EQ(stalled.ports.sequences(), 5);
   EXPECT_NEAR(stalled.state.field_count, plain.state.field_count, 1);
 }
+
+// One wait of one sequence late by less than a period, just under and just over the
+// budget of its kind: under, the number is kept and agrees with the undisturbed one within
+// 0.3 of its error; over, the sequence is run again and the repeat's number agrees.
+struct LateCase {
+  const char* name;
+  std::function<void(Context&)> run;
+  std::function<double(const RunState&)> result;
+  std::function<double(const RunState&)> error;  // the number's own error, undisturbed
+  SequenceKind kind;
+  int late_after_falls;  // the wait that returns late
+  std::int64_t budget_ns;
+  double repeat_tolerance;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LateSequence : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(LateSequence, JustUnderTheBudgetIsKeptJustOverIsRepeated) {
+  const LateCase& c = GetParam();
+  // More than the watch's allowance for a slow crystal (2e-4 of a period) and an access.
+  constexpr std::int64_t kMarginNs = 5'000;
+  // With the bench's noise: the numbers' errors are the usual ones.
+  StalledRig plain(default_bench());
+  c.run(plain.ctx);
+  StalledRig under(default_bench());
+  under.ports.stall_sequences = {1};
+  under.ports.stall_after_falls = c.late_after_falls;
+  under.ports.stall_ns = c.budget_ns - kMarginNs;
+  c.run(under.ctx);
+  StalledRig over(default_bench());
+  over.ports.stall_sequences = {1};
+  over.ports.stall_after_falls = c.late_after_falls;
+  over.ports.stall_ns = c.budget_ns + kMarginNs;
+  c.run(over.ctx);
+
+  EXPECT_EQ(under.state.repeated_sequences, 0);
+  EXPECT_GE(under.state.pacer_watch.max_lateness_ns(), c.budget_ns - 2 * kMarginNs);
+  EXPECT_NEAR(c.result(under.state), c.result(plain.state), 0.3 * c.error(plain.state));
+  EXPECT_NE(c.result(under.state), c.result(plain.state));  // the lateness did reach it
+
+  EXPECT_EQ(over.state.repeated_sequences, 1);
+  EXPECT_EQ(over.state.pacer_watch.sequences(SequenceFault::over_budget, c.kind), 1);
+  EXPECT_EQ(over.state.pacer_watch.lost_periods(), 0);
+  EXPECT_NEAR(c.result(over.state), c.result(plain.state), c.repeat_tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, LateSequence,
+    ::testing::Values(
+        // The last wait holds the converter's window open for longer. The reading's error
+        // as the budget takes it: the usual spread of the field in proportion.
+        LateCase{"FieldReading", [](Context& ctx) { read_field(ctx); },
+                 [](const RunState& s) { return s.field_count; },
+                 [](const RunState& s) {
+                   return s.field_count * timing_budget::kUsualFieldSpreadMt /
+                          timing_budget::kUsualFieldMt;
+                 },
+                 SequenceKind::field_reading, 12, timing_budget::field_window_ns, 3},
+        // A wait in the middle of the acquisition starts one conversion late.
+        LateCase{"Acquisition", [](Context& ctx) { measure_moment(ctx); },
+                 [](const RunState& s) { return s.moment_raw; },
+                 [](const RunState& s) { return s.moment_raw_error; }, SequenceKind::acquisition,
+                 2000, timing_budget::acquisition_ns, 0.5}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
