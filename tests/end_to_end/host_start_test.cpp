@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -54,37 +55,68 @@ TEST(HostStart, BothToolsGiveTheirVersionAndTheGitRevision) {
   }
 }
 
-// The man pages are built from --help: every option is there, with the sections --help
-// leaves out.
+// The man pages are built from --help: every option is in OPTIONS as an entry of its own,
+// and the page has the sections a Debian user expects, each once and in order, with the
+// installed paths, and troff formats it without a warning.
 TEST(HostStart, TheManPagesHoldEveryOptionAndTheirSections) {
   struct Case {
     std::string tool;
-    std::vector<std::string> sections;
+    std::vector<std::string> installed_paths;
   };
   const Case cases[] = {
-      {"vsm", {"KEY FILES", "PROGRESS", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}},
-      {"vsm-report", {"FILES", "EXAMPLES", "SEE ALSO"}},
+      {"vsm", {"/usr/share/vsm/demo/", "/usr/share/doc/vsm/journal.md"}},
+      {"vsm-report", {"/usr/share/doc/vsm/journal.md"}},
   };
+  const std::vector<std::string> sections = {"NAME",    "SYNOPSIS",        "DESCRIPTION",
+                                             "OPTIONS", "\"EXIT STATUS\"", "ENVIRONMENT",
+                                             "FILES",   "EXAMPLES",        "\"SEE ALSO\""};
+  const bool have_man = std::system("command -v man >/dev/null 2>&1") == 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
     const fs::path page = kBinaryDir / "man" / (c.tool + ".1");
     ASSERT_TRUE(fs::exists(page)) << page;
     ASSERT_TRUE(fs::exists(page.string() + ".gz")) << page;
     std::string text = read_file(page);
     // troff writes a '-' of an option as "\-".
     for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
+
+    std::size_t last = 0;
+    for (const std::string& section : sections) {
+      const std::string heading = "\n.SH " + section + "\n";
+      const std::size_t at = text.find(heading);
+      ASSERT_NE(at, std::string::npos) << section;
+      EXPECT_GT(at, last) << section << " out of order";
+      EXPECT_EQ(text.find(heading, at + 1), std::string::npos) << section << " twice";
+      last = at;
+    }
+    const std::size_t options_at = text.find("\n.SH OPTIONS\n");
+    const std::string options_section =
+        text.substr(options_at, text.find("\n.SH ", options_at + 1) - options_at);
     const std::vector<std::string> options =
         options_in(output_of((kBinaryDir / c.tool).string() + " --help"));
-    EXPECT_GE(options.size(), 5u) << c.tool;
-    for (const std::string& option : options)
-      EXPECT_NE(text.find(option), std::string::npos) << c.tool << " " << option;
-    for (const std::string& section : c.sections) {
-      // A heading of more than one word is quoted.
-      const std::string heading =
-          section.find(' ') == std::string::npos ? section : '"' + section + '"';
-      EXPECT_NE(text.find("\n.SH " + heading + "\n"), std::string::npos)
-          << c.tool << " " << section;
+    EXPECT_GE(options.size(), 5u);
+    // The tag of each entry: the line after its ".TP".
+    std::string tags;
+    for (std::size_t at = 0; (at = options_section.find(".TP\n", at)) != std::string::npos;) {
+      at += 4;
+      tags += options_section.substr(at, options_section.find('\n', at) - at) + "\n";
     }
+    for (const std::string& option : options)
+      EXPECT_NE(tags.find("\\fB" + option + "\\fR"), std::string::npos) << option << " in\n"
+                                                                        << tags;
+    for (const std::string& path : c.installed_paths)
+      EXPECT_NE(text.find(path), std::string::npos) << path;
+    EXPECT_EQ(text.find("docs/"), std::string::npos) << "a path of the source tree";
+
+    if (!have_man) continue;
+    // As lintian formats a page: UTF-8, 80 columns, every warning on.
+    const std::string warnings =
+        output_of("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z '" +
+                  page.string() + "' 2>&1 >/dev/null");
+    EXPECT_EQ(warnings, "");
   }
+  if (!have_man)
+    GTEST_SKIP() << "man (man-db) is not installed: the pages' troff warnings were not checked";
 }
 
 TEST(HostStart, WithoutADisplayATerminalOrKeysItSaysHowToRunHeadless) {
