@@ -8,12 +8,13 @@
 MAKEFLAGS += --no-print-directory
 
 # What the demo needs to build vsm and vsm-report (console-setup-linux: the console font
-# built into the program), then what the rest needs: help2man for the man pages, the test
-# and benchmark libraries, an X server of the tests' own (xvfb).
+# built into the program; libzstd-dev: the trace compressed as .zst), then what the rest
+# needs: help2man for the man pages, man-db to format them as a reader's man does in the
+# tests, the test and benchmark libraries, an X server of the tests' own (xvfb).
 RUN_PACKAGES := g++ cmake make pkg-config git libsdl2-dev libpng-dev zlib1g-dev \
-                console-setup-linux nlohmann-json3-dev
-PACKAGES := $(RUN_PACKAGES) help2man googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb
+                console-setup-linux nlohmann-json3-dev libzstd-dev
+PACKAGES := $(RUN_PACKAGES) help2man man-db googletest libgtest-dev libgmock-dev \
+            libbenchmark-dev xvfb
 # CPack's Debian generator reads the programs' shared libraries with file and dpkg-shlibdeps.
 PACKAGE_TOOLS := file dpkg-dev
 RUN_DIR ?= run

@@ -286,9 +286,12 @@ int main(int argc, char** argv) {
   bool with_window = false;
   std::string window_note = "no window (--no-window)";
   if (options.window) {
-    with_window = init_window_video();
+    std::string why_not;
+    with_window = init_window_video(why_not);
     if (with_window) {
       window_note = "SDL window open, repainting every 16 ms";
+    } else if (!why_not.empty()) {
+      window_note = why_not + ": running without it";
     } else {
       window_note = "no display to open the window on: running without it";
     }

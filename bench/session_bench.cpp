@@ -1,11 +1,11 @@
 // A whole session of the host program against the simulated instrument, headless and in
 // fast simulated time, run in this process as `vsm` would run it: start-up, the
 // calibration, one configuration and one Sample of kind "A" in series over a StepSequence of
-// 20 values, then "F". The screen is drawn throughout, as on a real display; only showing it
-// is left out. Reported per session: wall time, CPU time of all threads of this process and of
-// the controller it forks, the larger peak resident memory of the two, the simulated instrument
-// time the session stands for, and how many times faster than the instrument it ran, on
-// average and in the fastest session.
+// 20 values, then "F". The screen is kept as in any headless run: its text throughout, the
+// plots' lines and points left out, as nobody sees them. Reported per session: wall time,
+// CPU time of all threads of this process and of the controller it forks, the larger peak
+// resident memory of the two, the simulated instrument time the session stands for, and how
+// many times faster than the instrument it ran, on average and in the fastest session.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>

@@ -69,10 +69,9 @@ void draw_loop_plot(Screen& screen, const PointTable& hysteresis, const PointTab
   const double field_low = kMargin * range.field_low, field_high = kMargin * range.field_high;
   const double moment_low = kMargin * range.moment_low, moment_high = kMargin * range.moment_high;
   screen.set_window(field_low, moment_low, field_high, moment_high);
-  screen.line(0, moment_low, 0, moment_high);
-  screen.line(field_low, 0, field_high, 0);
-
-  {
+  if (screen.plots_seen()) {
+    screen.line(0, moment_low, 0, moment_high);
+    screen.line(field_low, 0, field_high, 0);
     Screen::Drawing drawing(screen);
     draw_points(drawing, hysteresis, Screen::kLightGrey);
     draw_points(drawing, remanence, Screen::kDarkGrey);

@@ -46,6 +46,11 @@ class Screen {
   // Leaving it at the end of the run (the switch back to the 80-column text mode).
   void leave_graphics_mode();
   bool in_graphics_mode() const;
+  // Whether anyone will see the pixels (a window, a terminal, a screenshot): when nobody
+  // will, the plots leave out their lines and points. Text, frames and titles are drawn
+  // either way, so the text grid is the same. Seen unless told otherwise.
+  void set_plots_seen(bool seen) { plots_seen_ = seen; }
+  bool plots_seen() const { return plots_seen_; }
 
   // Text, rows and columns from 1. Characters past column 80 continue on the next row;
   // nothing is written below row 30 and the screen never scrolls. After a write into
@@ -169,6 +174,7 @@ class Screen {
   Pixels pixels_{};
   TextGrid text_{};
   bool graphics_mode_ = false;
+  bool plots_seen_ = true;
   int cursor_row_ = 1;
   int cursor_column_ = 1;  // 81 after a write into column 80: the next character wraps
   int view_x1_ = 0, view_y1_ = 0, view_x2_ = kWidth - 1, view_y2_ = kHeight - 1;

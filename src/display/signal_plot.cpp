@@ -162,7 +162,7 @@ void draw_signal_plot(Screen& screen, const SignalSamples& samples, float signal
   const double mean = signal_mean;
   screen.set_window(1, mean - half_height, kPointsPerCycle, mean + half_height);
 
-  {
+  if (screen.plots_seen()) {
     Screen::Drawing drawing(screen);
     drawing.box(1, mean - 1, kPointsPerCycle, mean + 1);
     drawing.box(1, kFullScaleLow, kPointsPerCycle, kFullScaleHigh);

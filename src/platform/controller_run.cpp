@@ -47,6 +47,10 @@ ControllerEnd run_controller(HostSetup& setup) {
   const bool wall_clock_pacer = real_ports || !setup.speed.fast;
 
   Screen screen(Font::builtin());
+  // Headless, the screen's pixels reach nobody but a screenshot; the screen log holds the
+  // text, and the plots are drawn for it all the same.
+  screen.set_plots_seen(setup.display != DisplayMode::headless ||
+                        !options.screenshot_path.empty() || !options.screen_log_path.empty());
   KeyQueue live;
   RunOutcome outcome;
   std::atomic<bool> done{false};

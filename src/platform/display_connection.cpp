@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "platform/sdl_library.h"
+
 namespace {
 std::atomic<bool> g_lost{false};
 
@@ -29,7 +31,9 @@ void keep_running(void*, void*) {
 void watch_display_connection(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  if (sdl_library()->SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11)
+    return;
   // SDL brought Xlib in; its functions are taken from the copy already loaded (the exit
   // handler came with libX11 1.7).
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);

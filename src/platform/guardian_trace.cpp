@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// A context in memory given to it, which then allocates nothing: among zstd's advanced
+// functions, declared only on request (zstd.h may be included again for them).
+#define ZSTD_STATIC_LINKING_ONLY
+#include <zstd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -20,8 +24,12 @@ constexpr std::size_t kCompressedBufferBytes = 64 * 1024;
 constexpr int kGzipWindowBits = 15 + 16;
 constexpr int kMemoryLevel = 8;
 
-bool ends_with_gz(const std::string& path) {
-  return path.size() >= 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+// The controller's level for its frames.
+constexpr int kZstdLevel = 1;
+
+bool ends_with(const std::string& path, const std::string& suffix) {
+  return path.size() >= suffix.size() &&
+         path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 }  // namespace
 
@@ -29,12 +37,20 @@ GuardianTrace::GuardianTrace(PortIo& inner, const std::string& path, std::functi
     : inner_(inner),
       now_s_(std::move(now_s)),
       path_(path),
-      gzip_(ends_with_gz(path)),
+      gzip_(ends_with(path, ".gz")),
       lines_(kLineBufferBytes),
       compressed_(gzip_ ? kCompressedBufferBytes : 0) {
   if (gzip_ && deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits,
                             kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::system_error(ENOMEM, std::generic_category(), "zlib for " + path);
+  if (ends_with(path, ".zst")) {
+    // A static context: compressing in it allocates nothing.
+    zstd_memory_.resize(ZSTD_estimateCCtxSize(kZstdLevel));
+    compressed_.resize(ZSTD_compressBound(kLineBufferBytes));
+    zstd_ = ZSTD_initStaticCCtx(zstd_memory_.data(), zstd_memory_.size());
+    if (zstd_ == nullptr)
+      throw std::system_error(ENOMEM, std::generic_category(), "zstd for " + path);
+  }
 }
 
 // The controller creates the trace file, after it has given up root: the guardian opens it
@@ -48,7 +64,7 @@ void GuardianTrace::open_file() {
   fd_ = ::open(path_.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_NONBLOCK | O_CLOEXEC |
                                   written_file_flags());
   if (fd_ < 0) failed_ = true;
-  if (!gzip_) end_cut_line();
+  if (!gzip_ && zstd_ == nullptr) end_cut_line();
 }
 
 GuardianTrace::~GuardianTrace() {
@@ -123,6 +139,10 @@ void GuardianTrace::end_cut_line() {
 void GuardianTrace::drain(bool end_member) {
   if (!started_) open_file();
   started_ = true;
+  if (zstd_ != nullptr) {
+    drain_zstd_frame();
+    return;
+  }
   if (!gzip_) {
     write_all(lines_.data(), used_);
     used_ = 0;
@@ -146,6 +166,18 @@ void GuardianTrace::drain(bool end_member) {
     }
     if (!end_member && zlib_.avail_in == 0 && zlib_.avail_out != 0) break;
   }
+  used_ = 0;
+}
+
+// Each drain is a frame of its own: a zstd file may be a series of frames.
+void GuardianTrace::drain_zstd_frame() {
+  if (used_ == 0) return;
+  const std::size_t size = ZSTD_compressCCtx(zstd_, compressed_.data(), compressed_.size(),
+                                             lines_.data(), used_, kZstdLevel);
+  if (ZSTD_isError(size))
+    failed_ = true;
+  else
+    write_all(compressed_.data(), size);
   used_ = 0;
 }
 

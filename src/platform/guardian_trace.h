@@ -1,11 +1,12 @@
 #pragma once
 // The guardian's own port accesses, appended to the trace file after the controller's: the
 // trace's line format, written with O_APPEND; for a name ending in ".gz", as one complete
-// gzip member of its own
-// (a gzip file may be a series of members). The buffers and the zlib stream are made at
+// gzip member of its own (a gzip file may be a series of members), for ".zst" as zstd frames
+// of their own. The buffers, the zlib stream and the zstd context's memory are made at
 // construction, so tracing and finish() allocate nothing; writes never wait (what a full
 // pipe does not take is lost, and finish() says so).
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,7 @@
 class GuardianTrace : public PortIo {
  public:
   // The file is opened when the first lines are written out. Throws std::system_error when
-  // zlib cannot be set up.
+  // zlib or zstd cannot be set up.
   GuardianTrace(PortIo& inner, const std::string& path, std::function<double()> now_s);
   ~GuardianTrace() override;
   GuardianTrace(const GuardianTrace&) = delete;
@@ -35,8 +36,9 @@ class GuardianTrace : public PortIo {
   void end_read_run();
   void add_line(double seconds, const char* kind, std::uint16_t port, std::uint8_t value,
                 std::uint64_t count);
-  // Lines buffered so far to the file, through zlib for a gzip member.
+  // Lines buffered so far to the file, through zlib for a gzip member, or as a zstd frame.
   void drain(bool end_member);
+  void drain_zstd_frame();
   void write_all(const void* data, std::size_t bytes);
   void end_cut_line();
   void open_file();
@@ -47,6 +49,8 @@ class GuardianTrace : public PortIo {
   int fd_ = -1;
   bool gzip_ = false;
   z_stream zlib_{};
+  std::vector<char> zstd_memory_;  // empty unless the trace is zstd
+  ZSTD_CCtx* zstd_ = nullptr;      // in zstd_memory_
   std::vector<char> lines_;
   std::size_t used_ = 0;
   std::vector<unsigned char> compressed_;

@@ -183,8 +183,11 @@ SpeedSetting choose_speed(const HostOptions& options, DisplayMode display) {
 std::string host_usage() {
   return R"(Usage: vsm [options]
 Control program of the vibrating sample magnetometer. It reads VSM.INI from the current
-directory and writes the Collection files there.
+directory and writes the Collection files there. vsm runs the program in a controller
+process that it watches: however the controller ends (a crash, kill -9, the out-of-memory
+killer), both field DACs are set to 0.
 
+Options:
   --display window|terminal|headless
                        where the screen is shown (default: a window when a display is
                        available, else the terminal when run in one, else headless)
@@ -202,7 +205,8 @@ directory and writes the Collection files there.
                        (default: realtime, fast when headless)
   --bench FILE         the samples on the simulated bench (default: the built-in bench)
   --seed N             seed of the simulated noise (default: the bench file's, else 1)
-  --trace FILE         write every port access with its time (gzip when FILE ends in .gz)
+  --trace FILE         write every port access with its time (gzip when FILE ends in .gz,
+                       zstd when it ends in .zst)
   --realtime-priority  simulated instrument in realtime: FIFO priority, a processor of its
                        own and locked memory, as with real ports (where they are the default)
   --cpu N              the processor the converter sequences get to themselves (default:
@@ -217,16 +221,20 @@ directory and writes the Collection files there.
   -V, --version        show the program's version and the git revision it was built from
   --                   ends the options
 
-vsm runs the program in a controller process that it watches: however the controller
-ends (a crash, kill -9, the out-of-memory killer), both field DACs are set to 0.
-
-Exit status: 0 after "F" (or --zero-field done, or --check-host fit), 1 after a file error
-or other failure (or --check-host not fit), 2 for a bad command line or key file (or no display, terminal or key file to run with),
-3 when stopped from outside (window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, a signal
-that killed the controller, keys run out headless, a controller killed for not stopping),
-4 when the controller crashed (SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did
-not announce), 5 when a key file's run could not keep the card's time (one converter
-sequence lost pacer periods in 12 attempts in a row; see vsm --check-host), 6 when another
-program has the I/O card (--instrument ports); after 3, 4 and 5 both field DACs are at 0.
+Exit status:
+  0  after "F" (or --zero-field done, or --check-host fit)
+  1  after a file error or other failure (or --check-host not fit; --help or --version
+     not written included)
+  2  a bad command line, key file or bench file, or no display, terminal or key file to
+     run with
+  3  stopped from outside: window closed, Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, terminal lost,
+     keys run out headless, a signal that killed the controller (kill -9 included), or a
+     controller killed for not stopping
+  4  the controller crashed: SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, or an exit it did
+     not announce
+  5  a key file's run could not keep the card's time: one converter sequence lost pacer
+     periods in 12 attempts in a row (see vsm --check-host)
+  6  another program has the I/O card (--instrument ports)
+After 3, 4 and 5 both field DACs are at 0.
 )";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/output_file.h"
+#include "platform/zstd_trace_buffer.h"
 
 namespace {
 
@@ -107,8 +108,8 @@ class GzipBuffer : public std::streambuf {
   bool ok_ = true;
 };
 
-bool ends_with_gz(std::string_view path) {
-  return path.size() > 3 && path.substr(path.size() - 3) == ".gz";
+bool ends_with(std::string_view path, std::string_view suffix) {
+  return path.size() > suffix.size() && path.substr(path.size() - suffix.size()) == suffix;
 }
 
 }  // namespace
@@ -121,13 +122,18 @@ TraceFile::~TraceFile() {
 
 bool TraceFile::open(const std::string& path) {
   close();
-  compressed_ = ends_with_gz(path);
+  zstd_ = ends_with(path, ".zst");
+  compressed_ = zstd_ || ends_with(path, ".gz");
   const int fd = create_output_file(path);
   if (fd < 0) return false;
-  if (compressed_)
+  if (zstd_) {
+    buffer_ = make_zstd_trace_buffer(fd);
+    if (!buffer_) return false;
+  } else if (compressed_) {
     buffer_ = std::make_unique<GzipBuffer>(fd);
-  else
+  } else {
     buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
+  }
   stream_.rdbuf(buffer_.get());
   stream_.clear();
   return true;
@@ -137,7 +143,9 @@ bool TraceFile::close() {
   if (!buffer_) return true;
   stream_.flush();
   bool ok = !stream_.fail();
-  if (auto* gzip = dynamic_cast<GzipBuffer*>(buffer_.get()))
+  if (zstd_)
+    ok = close_zstd_trace_buffer(*buffer_) && ok;
+  else if (auto* gzip = dynamic_cast<GzipBuffer*>(buffer_.get()))
     ok = gzip->close() && ok;
   else
     ok = static_cast<__gnu_cxx::stdio_filebuf<char>*>(buffer_.get())->close() != nullptr && ok;

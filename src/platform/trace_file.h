@@ -1,10 +1,11 @@
 #pragma once
-// The file behind --trace: plain text, or gzip-compressed with zlib when its name ends in
-// ".gz". The port trace flushes it after every converter sequence; a compressed trace then
-// ends a gzip member, built in memory and handed to the file in one write, so the file on
-// disk is always whole members up to the last finished sequence (a killed program loses at
-// most the one under way, and anything appended after it as a member of its own reads
-// on). zcat reads the members as one text. Created as output_file.h says.
+// The file behind --trace: plain text, gzip-compressed with zlib when its name ends in
+// ".gz", zstd-compressed when it ends in ".zst". The port trace flushes it after every
+// converter sequence; a compressed trace then ends a gzip member or a zstd frame, built in
+// memory and handed to the file in one write, so the file on disk is always whole members
+// or frames up to the last finished sequence (a killed program loses at most the one under
+// way, and anything appended after it as a member or frame of its own reads on). zcat and
+// zstdcat read the members or frames as one text. Created as output_file.h says.
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -20,8 +21,8 @@ class TraceFile {
   // Creates (truncates) the file; false when it cannot be created.
   bool open(const std::string& path);
   bool is_open() const { return buffer_ != nullptr; }
-  // gzip-compressed: the port trace then holds each sequence until it ends, so that every
-  // member on disk is whole.
+  // gzip- or zstd-compressed: the port trace then holds each sequence until it ends, so
+  // that every member or frame on disk is whole.
   bool compressed() const { return compressed_; }
   std::ostream& stream() { return stream_; }
   // No write has failed so far.
@@ -32,5 +33,6 @@ class TraceFile {
  private:
   std::unique_ptr<std::streambuf> buffer_;
   bool compressed_ = false;
+  bool zstd_ = false;
   std::ostream stream_;
 };

@@ -9,6 +9,7 @@
 #include "core/printable_text.h"
 #include "platform/display_connection.h"
 #include "platform/pc_keys.h"
+#include "platform/sdl_library.h"
 #include "platform/stderr_silenced.h"
 #include "platform/stop_request.h"
 #include "platform/utf8_text.h"
@@ -21,13 +22,18 @@ constexpr int kEventWaitMs = 8;
 // The window opens at the largest whole scale that leaves this share of the desktop free.
 constexpr double kDesktopShare = 0.9;
 
+// Only ever reached once init_window_video has found the library.
+const SdlLibrary& sdl() {
+  return *sdl_library();
+}
+
 std::runtime_error sdl_failure(const std::string& what) {
-  return std::runtime_error(what + ": " + SDL_GetError());
+  return std::runtime_error(what + ": " + sdl().SDL_GetError());
 }
 
 int initial_scale() {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   const int by_width = static_cast<int>(usable.w * kDesktopShare) / Screen::kWidth;
   const int by_height = static_cast<int>(usable.h * kDesktopShare) / Screen::kHeight;
   return std::max(1, std::min(by_width, by_height));
@@ -37,20 +43,20 @@ int initial_scale() {
 // Without a display server SDL falls back to drivers that show nothing; a window there
 // would wait for keys nobody can type, so they count only when asked for by name.
 bool init_video() {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+  sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl().SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
   bool initialised = false;
   {
     // The display's client libraries write their complaints straight to fd 2.
     const StderrSilenced silenced;
-    initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    initialised = sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   if (!initialised) return false;
-  const std::string driver = SDL_GetCurrentVideoDriver();
+  const std::string driver = sdl().SDL_GetCurrentVideoDriver();
   const bool invisible = driver == "offscreen" || driver == "dummy";
   if (invisible && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetError("no display to show a window on");
+    sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl().SDL_SetError("no display to show a window on");
     return false;
   }
   return true;
@@ -65,10 +71,14 @@ bool init_window_video(std::string& why_not) {
   const bool have_x11 = x11 != nullptr && *x11 != '\0';
   const bool have_wayland = wayland != nullptr && *wayland != '\0';
   if (!have_x11 && !have_wayland) return false;
+  if (sdl_library() == nullptr) {
+    why_not = "no window: libSDL2 (libsdl2-2.0-0) cannot be opened";
+    return false;
+  }
   if (init_video()) return true;
   const std::string named =
       have_x11 ? std::string("DISPLAY=") + x11 : std::string("WAYLAND_DISPLAY=") + wayland;
-  why_not = "no window on " + printable_text(named) + ": " + printable_text(SDL_GetError());
+  why_not = "no window on " + printable_text(named) + ": " + printable_text(sdl().SDL_GetError());
   return false;
 }
 
@@ -173,31 +183,31 @@ std::vector<std::string> keys_for_text(const char* utf8) {
 
 WindowFrontEnd::WindowFrontEnd(const Screen& screen, KeyQueue& keys, const ProgressTitle& progress)
     : screen_(screen), keys_(keys), progress_(progress), argb_(Screen::kWidth * Screen::kHeight) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !init_video())
+  if (sdl().SDL_WasInit(SDL_INIT_VIDEO) == 0 && !init_video())
     throw sdl_failure("cannot open the window");
   const int scale = initial_scale();
-  window_ = SDL_CreateWindow("VSM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             Screen::kWidth * scale, Screen::kHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  window_ = sdl().SDL_CreateWindow("VSM", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   Screen::kWidth * scale, Screen::kHeight * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) throw sdl_failure("cannot open the window");
   watch_display_connection(window_);
-  SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  sdl().SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
+  renderer_ = sdl().SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) throw sdl_failure("cannot draw in the window");
-  SDL_RenderSetLogicalSize(renderer_, Screen::kWidth, Screen::kHeight);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               Screen::kWidth, Screen::kHeight);
+  sdl().SDL_RenderSetLogicalSize(renderer_, Screen::kWidth, Screen::kHeight);
+  sdl().SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  texture_ = sdl().SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, Screen::kWidth, Screen::kHeight);
   if (texture_ == nullptr) throw sdl_failure("cannot draw in the window");
-  SDL_StartTextInput();
+  sdl().SDL_StartTextInput();
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
   if (display_lost()) return;  // nothing more can be asked of a display that is gone
-  SDL_StopTextInput();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  sdl().SDL_StopTextInput();
+  if (texture_ != nullptr) sdl().SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) sdl().SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) sdl().SDL_DestroyWindow(window_);
   // SDL's video stays up until the process ends, right after: shutting it down unloads
   // the GL driver and leaves the driver's own last allocations to the leak checker of
   // sanitized builds.
@@ -213,12 +223,12 @@ void WindowFrontEnd::run(const std::atomic<bool>& program_done) {
       continue;
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, kEventWaitMs) != 0) {
+    if (sdl().SDL_WaitEventTimeout(&event, kEventWaitMs) != 0) {
       handle(event);
-      while (SDL_PollEvent(&event) != 0) handle(event);
+      while (sdl().SDL_PollEvent(&event) != 0) handle(event);
     }
     if (std::string text; progress_.changed_since(progress_seen_, text))
-      SDL_SetWindowTitle(window_, ("VSM - " + text).c_str());
+      sdl().SDL_SetWindowTitle(window_, ("VSM - " + text).c_str());
     if (!closed_ && Clock::now() >= next_frame &&
         (needs_present_ || screen_.version() != shown_version_)) {
       present();
@@ -236,13 +246,13 @@ void WindowFrontEnd::handle(const SDL_Event& event) {
     case SDL_QUIT:
       request_stop();
       closed_ = true;
-      SDL_HideWindow(window_);
+      sdl().SDL_HideWindow(window_);
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         request_stop();
         closed_ = true;
-        SDL_HideWindow(window_);
+        sdl().SDL_HideWindow(window_);
       } else {
         needs_present_ = true;  // exposed, resized, restored: paint again
       }
@@ -273,9 +283,9 @@ void WindowFrontEnd::present() {
   constexpr Uint32 kOpaque = 0xFF000000;
   std::transform(snapshot_.pixels.begin(), snapshot_.pixels.end(), argb_.begin(),
                  [&](std::uint8_t index) { return kOpaque | palette[index & 0x0F]; });
-  SDL_UpdateTexture(texture_, nullptr, argb_.data(), Screen::kWidth * sizeof(Uint32));
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+  sdl().SDL_UpdateTexture(texture_, nullptr, argb_.data(), Screen::kWidth * sizeof(Uint32));
+  sdl().SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  sdl().SDL_RenderClear(renderer_);
+  sdl().SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  sdl().SDL_RenderPresent(renderer_);
 }

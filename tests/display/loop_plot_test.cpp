@@ -129,4 +129,27 @@ TEST(LoopPlot, DrawsPointsWithErrorBoxesAndOneChainPerTableAcrossEmptySegments) 
   EXPECT_EQ(screen.pixel(0, 0), Screen::kLightGrey);
 }
 
+// Nobody sees the pixels: the axes, points and chains are left out; the frame, its labels
+// and the text grid are as drawn for a screen that is seen.
+TEST(LoopPlot, UnseenLeavesOutTheLinesAndKeepsFrameAndText) {
+  PointTable hysteresis;
+  add_point(hysteresis, 1, -0.5f, 0.1f, 0.05f, 0.01f);
+  add_point(hysteresis, 3, 0.5f, 0.1f, 0.05f, 0.01f);
+  TestScreen seen, unseen;
+  unseen.screen.set_plots_seen(false);
+  for (TestScreen* t : {&seen, &unseen}) {
+    Range r{0, 0, 0, 0};
+    draw_loop_plot(t->screen, hysteresis, PointTable{},
+                   {r.field_high, r.field_low, r.moment_high, r.moment_low});
+  }
+
+  for (int row = 1; row <= Screen::kRows; ++row)
+    EXPECT_EQ(seen.screen.row_text(row), unseen.screen.row_text(row)) << row;
+  EXPECT_EQ(seen.screen.pixel(428, 100), Screen::kWhite);  // vertical axis
+  EXPECT_EQ(unseen.screen.pixel(428, 100), Screen::kBlack);
+  EXPECT_EQ(seen.screen.pixel(400, 142), Screen::kLightGrey);  // the chain
+  EXPECT_EQ(unseen.screen.pixel(400, 142), Screen::kBlack);
+  EXPECT_EQ(unseen.screen.pixel(219, 100), Screen::kWhite);  // the frame's border
+}
+
 }  // namespace

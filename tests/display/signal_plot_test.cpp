@@ -150,4 +150,19 @@ TEST(SignalPlot, WholeCountsAndStraySamplesArePixelForPixelThePolylinesToo) {
   }
 }
 
+// Nobody sees the pixels: the band, the range box and the traces are left out; the frame,
+// its title and the text grid are as drawn for a screen that is seen.
+TEST(SignalPlot, UnseenLeavesOutTheTracesAndKeepsFrameAndTitle) {
+  TestScreen seen, unseen;
+  unseen.screen.set_plots_seen(false);
+  for (TestScreen* t : {&seen, &unseen}) draw_signal_plot(t->screen, samples_of(100, 0), 100, 0, 0);
+
+  for (int row = 1; row <= Screen::kRows; ++row)
+    EXPECT_EQ(seen.screen.row_text(row), unseen.screen.row_text(row)) << row;
+  EXPECT_EQ(seen.screen.pixel(100, 344), Screen::kDarkGrey);  // the traces
+  EXPECT_EQ(unseen.screen.pixel(100, 344), Screen::kBlack);
+  EXPECT_EQ(unseen.screen.pixel(100, 316), Screen::kBlack);  // the band
+  EXPECT_EQ(unseen.screen.pixel(3, 300), Screen::kWhite);    // the frame's border
+}
+
 }  // namespace

@@ -1,9 +1,16 @@
 // What the installed `vsm` says before and around a run: its version, its man pages, the
-// message when nothing can show the session, and the progress on a terminal's stderr.
+// message when nothing can show the session, the progress on a terminal's stderr, and SDL
+// opened only for a window.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -48,37 +55,68 @@ TEST(HostStart, BothToolsGiveTheirVersionAndTheGitRevision) {
   }
 }
 
-// The man pages are built from --help: every option is there, with the sections --help
-// leaves out.
+// The man pages are built from --help: every option is in OPTIONS as an entry of its own,
+// and the page has the sections a Debian user expects, each once and in order, with the
+// installed paths, and troff formats it without a warning.
 TEST(HostStart, TheManPagesHoldEveryOptionAndTheirSections) {
   struct Case {
     std::string tool;
-    std::vector<std::string> sections;
+    std::vector<std::string> installed_paths;
   };
   const Case cases[] = {
-      {"vsm", {"KEY FILES", "PROGRESS", "EXIT STATUS", "FILES", "EXAMPLES", "SEE ALSO"}},
-      {"vsm-report", {"FILES", "EXAMPLES", "SEE ALSO"}},
+      {"vsm", {"/usr/share/vsm/demo/", "/usr/share/doc/vsm/journal.md"}},
+      {"vsm-report", {"/usr/share/doc/vsm/journal.md"}},
   };
+  const std::vector<std::string> sections = {"NAME",    "SYNOPSIS",        "DESCRIPTION",
+                                             "OPTIONS", "\"EXIT STATUS\"", "ENVIRONMENT",
+                                             "FILES",   "EXAMPLES",        "\"SEE ALSO\""};
+  const bool have_man = std::system("command -v man >/dev/null 2>&1") == 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
     const fs::path page = kBinaryDir / "man" / (c.tool + ".1");
     ASSERT_TRUE(fs::exists(page)) << page;
     ASSERT_TRUE(fs::exists(page.string() + ".gz")) << page;
     std::string text = read_file(page);
     // troff writes a '-' of an option as "\-".
     for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
+
+    std::size_t last = 0;
+    for (const std::string& section : sections) {
+      const std::string heading = "\n.SH " + section + "\n";
+      const std::size_t at = text.find(heading);
+      ASSERT_NE(at, std::string::npos) << section;
+      EXPECT_GT(at, last) << section << " out of order";
+      EXPECT_EQ(text.find(heading, at + 1), std::string::npos) << section << " twice";
+      last = at;
+    }
+    const std::size_t options_at = text.find("\n.SH OPTIONS\n");
+    const std::string options_section =
+        text.substr(options_at, text.find("\n.SH ", options_at + 1) - options_at);
     const std::vector<std::string> options =
         options_in(output_of((kBinaryDir / c.tool).string() + " --help"));
-    EXPECT_GE(options.size(), 5u) << c.tool;
-    for (const std::string& option : options)
-      EXPECT_NE(text.find(option), std::string::npos) << c.tool << " " << option;
-    for (const std::string& section : c.sections) {
-      // A heading of more than one word is quoted.
-      const std::string heading =
-          section.find(' ') == std::string::npos ? section : '"' + section + '"';
-      EXPECT_NE(text.find("\n.SH " + heading + "\n"), std::string::npos)
-          << c.tool << " " << section;
+    EXPECT_GE(options.size(), 5u);
+    // The tag of each entry: the line after its ".TP".
+    std::string tags;
+    for (std::size_t at = 0; (at = options_section.find(".TP\n", at)) != std::string::npos;) {
+      at += 4;
+      tags += options_section.substr(at, options_section.find('\n', at) - at) + "\n";
     }
+    for (const std::string& option : options)
+      EXPECT_NE(tags.find("\\fB" + option + "\\fR"), std::string::npos) << option << " in\n"
+                                                                        << tags;
+    for (const std::string& path : c.installed_paths)
+      EXPECT_NE(text.find(path), std::string::npos) << path;
+    EXPECT_EQ(text.find("docs/"), std::string::npos) << "a path of the source tree";
+
+    if (!have_man) continue;
+    // As lintian formats a page: UTF-8, 80 columns, every warning on.
+    const std::string warnings =
+        output_of("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z '" +
+                  page.string() + "' 2>&1 >/dev/null");
+    EXPECT_EQ(warnings, "");
   }
+  if (!have_man)
+    GTEST_SKIP() << "man (man-db) is not installed: the pages' troff warnings were not checked";
 }
 
 TEST(HostStart, WithoutADisplayATerminalOrKeysItSaysHowToRunHeadless) {
@@ -117,6 +155,85 @@ TEST(HostStart, HeadlessProgressGoesToATerminalOncePerPoint) {
 
   EXPECT_EQ(folder.run({"--display", "headless", "--keys", "keys.txt"}).status, 3);
   EXPECT_EQ(folder.stderr_text().find("Sample FERRITA"), std::string::npos) << folder.stderr_text();
+}
+
+// Whether SDL is mapped into the process; nullopt when its map could not be read (the
+// process has ended).
+std::optional<bool> maps_sdl(pid_t pid) {
+  const std::string maps = read_file("/proc/" + std::to_string(pid) + "/maps");
+  if (maps.find("vsm") == std::string::npos) return std::nullopt;
+  return maps.find("libSDL2") != std::string::npos;
+}
+
+// Xvfb on a display of its own for one test, stopped (by its pid) at the end.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() : name_(":" + std::to_string(100 + getpid() % 800)) {
+    const std::string socket = "/tmp/.X11-unix/X" + name_.substr(1);
+    std::vector<std::string> args = {"Xvfb",    name_, "-nolisten", "tcp",
+                                     "-screen", "0",   "800x600x24"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    for (int i = 0; pid_ > 0 && i < 500 && !fs::exists(socket); ++i) usleep(10'000);
+    ready_ = pid_ > 0 && fs::exists(socket);
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+// A run at the instrument's pace, stopped once the controller is up: whether either
+// process maps SDL by then (the window, when there is one, is open before the program
+// asks its first question).
+std::optional<bool> run_maps_sdl(const VsmFolder& folder, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& environment) {
+  RunningVsm vsm(folder, args, environment);
+  std::optional<bool> seen;
+  vsm.wait_until(
+      [&] {
+        if (vsm.controller_pid() <= 0) return false;
+        const auto controller = maps_sdl(vsm.controller_pid());
+        const auto guardian = maps_sdl(vsm.pid());
+        if (!controller || !guardian) return false;
+        seen = *controller || *guardian;
+        return *seen || read_file(folder / "screen.log").find("Inic.") != std::string::npos;
+      },
+      60);
+  vsm.send(SIGTERM);
+  EXPECT_EQ(vsm.finish().status, 3) << folder.stderr_text();
+  return seen;
+}
+
+TEST(HostStart, SdlIsOpenedOnlyForAWindow) {
+  VsmFolder folder("sdl");
+  folder.copy_demo_files();
+  write_file(folder / "keys.txt", SessionKeys().start_and_calibrate().text());
+  const std::vector<std::string> run = {"--speed",  "realtime",     "--keys",
+                                        "keys.txt", "--screen-log", "screen.log"};
+  std::vector<std::string> headless = {"--display", "headless"};
+  headless.insert(headless.end(), run.begin(), run.end());
+  EXPECT_EQ(run_maps_sdl(folder, headless, {}), std::optional<bool>(false));
+
+  VirtualDisplay display;
+  if (!display.ready()) GTEST_SKIP() << "no Xvfb to open a window on";
+  std::filesystem::remove(folder / "screen.log");
+  std::vector<std::string> window = {"--display", "window"};
+  window.insert(window.end(), run.begin(), run.end());
+  EXPECT_EQ(run_maps_sdl(folder, window, {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY="}),
+            std::optional<bool>(true));
 }
 
 }  // namespace

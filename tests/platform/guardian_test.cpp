@@ -16,7 +16,9 @@
 #include <string>
 
 #include "platform/guardian_trace.h"
+#include "platform/trace_file.h"
 #include "support/recording_ports.h"
+#include "support/zstd_text.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +117,22 @@ TEST_F(GuardianTraceTest, AGzipTraceGetsAWholeMemberOfItsOwn) {
   ASSERT_GT(n, 0);
   text.resize(static_cast<std::size_t>(n));
   EXPECT_EQ(text, first + kGuardianLines);
+}
+
+TEST_F(GuardianTraceTest, AZstdTraceGetsWholeFramesOfItsOwn) {
+  const std::string first = "1.000000 out 306 1\n";
+  {
+    TraceFile controller;
+    ASSERT_TRUE(controller.open(path("trace.zst").string()));
+    controller.stream() << first;
+    ASSERT_TRUE(controller.close());
+  }
+  RecordingPorts card;
+  card.queue_reads(0x61, {0, 0});
+  GuardianTrace trace(card, path("trace.zst").string(), [] { return 7.0; });
+  trace_some(trace);
+  EXPECT_TRUE(trace.finish());
+  EXPECT_EQ(zstd_text(path("trace.zst").string()), first + kGuardianLines);
 }
 
 // A FIFO whose reader takes nothing: the guardian's writes do not wait for it (it has yet

@@ -100,6 +100,9 @@ TEST(LoopFigures, WithoutAnOpeningTheSampleIsToldByItsSusceptibilityWithItsSign)
     EXPECT_NE(f.notes.front().find("told by its susceptibility"), std::string::npos);
     expect_within_two_errors(f.susceptibility, chi, "chi");
     expect_within_two_errors(f.saturation_moment, 0, "Ms");
+    // Nothing saturates in a moment linear in H: the question does not apply.
+    EXPECT_TRUE(f.linear);
+    EXPECT_FALSE(f.remanence.applies);
     // Signed: a diamagnet's moment at +Hmax is negative.
     ASSERT_TRUE(f.moment_at_max.has_value());
     EXPECT_NEAR(*f.moment_at_max.value, chi * 1000, 0.01);

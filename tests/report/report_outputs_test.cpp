@@ -151,7 +151,66 @@ TEST(ReportOutputs, SvgDrawsEachSplitSampleInItsOwnPanel) {
   for (std::size_t at = 0; (at = svg.find("<circle", at)) != std::string::npos; ++at) ++circles;
   for (std::size_t at = 0; (at = svg.find("<rect x=", at)) != std::string::npos; ++at) ++squares;
   EXPECT_EQ(circles, 12u);
-  EXPECT_EQ(squares, 10u + 2 + 2);  // and the two plot frames and legend boxes
+  EXPECT_EQ(squares, 10u + 2 + 2);  // and the two plot frames and the rectangles they clip to
+}
+
+// --units cgs reaches every text, the dates are ISO 8601, the legend stands outside the
+// panels, and a range given for an axis is the one drawn, with round ticks and labels.
+TEST(ReportOutputs, UnitsDatesRangesAndTicks) {
+  const ReportUnits cgs{UnitSystem::cgs};
+  const std::string table = report_table(worked(), cgs);
+  EXPECT_NE(table.find("+Hmax = 4997 Oe, line 9"), std::string::npos) << table;
+  EXPECT_NE(table.find("at |H| >= 1994 Oe"), std::string::npos) << table;
+  EXPECT_NE(table.find("branches are still 0.0353 emu apart"), std::string::npos) << table;
+  const std::string summary = summary_csv(worked(), cgs);
+  for (const std::string& text : {table, summary}) {
+    EXPECT_EQ(text.find(" mT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("uAm2"), std::string::npos) << text;
+  }
+
+  auto records = worked();
+  const std::string svg = svg_plot(records, {}, {AxisRange{-100, 100}, std::nullopt});
+  EXPECT_NE(svg.find("AMOSTRA 1  0.25 g  1996-03-05"), std::string::npos);
+  EXPECT_EQ(svg.find("05/03/1996"), std::string::npos);
+  EXPECT_LT(svg.find("hysteresis (HIS)"), svg.find("<g>"));  // above the first panel
+  for (const std::string label : {">-100<", ">-50<", ">0<", ">50<", ">100<"})
+    EXPECT_NE(svg.find(label), std::string::npos) << label;
+  EXPECT_EQ(svg.find(">400<"), std::string::npos);
+  EXPECT_NE(svg.find("clip-path=\"url(#plot0)\""), std::string::npos);
+
+  // One panel over the whole screen: the field's labels on the last row, the moment's in
+  // the columns left of the plot, each at a round value.
+  TestScreen png;
+  draw_png_heading(png.screen);
+  draw_png_panel(png.screen, records[0], 0, 1);
+  EXPECT_NE(png.screen.row_text(3).find("AMOSTRA 1  0.25 g  1996-03-05"), std::string::npos);
+  const std::string field_labels = png.screen.row_text(Screen::kRows);
+  for (const std::string label : {"-400", "-200", " 0 ", "200", "400"})
+    EXPECT_NE(field_labels.find(label), std::string::npos) << field_labels;
+  std::string moment_labels;
+  for (int row = 3; row <= Screen::kRows; ++row)
+    moment_labels += png.screen.row_text(row).substr(0, 8) + "|";
+  for (const std::string label : {" -150 |", " -100 |", "    0 |", "  100 |", "  150 |"})
+    EXPECT_NE(moment_labels.find(label), std::string::npos) << moment_labels;
+
+  TestScreen zoomed;
+  draw_png_panel(zoomed.screen, records[0], 0, 1, {}, {AxisRange{-50, 50}, AxisRange{-20, 60}});
+  const std::string zoomed_labels = zoomed.screen.row_text(Screen::kRows);
+  EXPECT_NE(zoomed_labels.find("-50"), std::string::npos) << zoomed_labels;
+  EXPECT_NE(zoomed_labels.find("50"), std::string::npos) << zoomed_labels;
+  EXPECT_EQ(zoomed_labels.find("400"), std::string::npos) << zoomed_labels;
+}
+
+TEST(ReportOutputs, SaturationIsNotApplicableToALinearMoment) {
+  const auto records = worked();
+  LoopFigures f = loop_figures(records[0]);
+  f.linear = true;
+  const auto rows = rows_of(summary_csv_header({}) + summary_csv_row(records[0], f, {}));
+  EXPECT_NE(rows[1].find(",n/a,"), std::string::npos) << rows[1];
+  f.remanence.value.reset();
+  f.remanence.applies = false;
+  EXPECT_NE(sample_table(records[0], f, {}).find("  Mr       n/a"), std::string::npos)
+      << sample_table(records[0], f, {});
 }
 
 TEST(ReportOutputs, PngDrawsOnTheProgramsScreen) {
@@ -160,7 +219,7 @@ TEST(ReportOutputs, PngDrawsOnTheProgramsScreen) {
   EXPECT_TRUE(
       test.screen.row_text(1).starts_with("vsm-report: M (\xe6"
                                           "Am\xfd) against H (mT)"));
-  EXPECT_NE(test.screen.row_text(3).find("AMOSTRA 1  0.25 g  05/03/1996"), std::string::npos);
+  EXPECT_NE(test.screen.row_text(3).find("AMOSTRA 1  0.25 g  1996-03-05"), std::string::npos);
   int yellow = 0, cyan = 0;
   for (int y = 3 * 16; y < Screen::kHeight; ++y)
     for (int x = 0; x < Screen::kWidth; ++x) {
@@ -183,6 +242,12 @@ TEST(ReportOptions, TheCommandLine) {
   EXPECT_TRUE(parse_report_options({"--help"}).help);
   EXPECT_TRUE(parse_report_options({"--version"}).version);
   EXPECT_EQ(parse_report_options({"A.VSM", "--units=cgs"}).units.system, UnitSystem::cgs);
+  const ReportOptions ranged =
+      parse_report_options({"A.VSM", "--field-range", "-20:20", "--moment-range=-1.5e-3:2e-3"});
+  ASSERT_TRUE(ranged.plot_ranges.field && ranged.plot_ranges.moment);
+  EXPECT_EQ(ranged.plot_ranges.field->low, -20);
+  EXPECT_EQ(ranged.plot_ranges.field->high, 20);
+  EXPECT_EQ(ranged.plot_ranges.moment->low, -1.5e-3);
   EXPECT_TRUE(parse_report_options({"-V"}).version);
   EXPECT_EQ(usage_error_text("unknown option '--x'"),
             "vsm-report: unknown option '--x' (see vsm-report --help)\n");
@@ -201,6 +266,11 @@ TEST(ReportOptions, TheCommandLine) {
       {{"A.VSM", "--help=all"}, "--help takes no value"},
       {{"A.VSM", "--s", "3"}, "option '--s' is ambiguous: --steps or --summary-csv"},
       {{"A.VSM", "--units", "imperial"}, "--units takes si or cgs"},
+      {{"A.VSM", "--field-range", "20:-20"}, "--field-range takes MIN:MAX, two numbers"},
+      {{"A.VSM", "--field-range", "-20"}, "--field-range takes MIN:MAX"},
+      {{"A.VSM", "--moment-range", "1:"}, "--moment-range takes MIN:MAX"},
+      {{"A.VSM", "--moment-range", "a:b"}, "--moment-range takes MIN:MAX"},
+      {{"A.VSM", "--moment-range", "0:inf"}, "--moment-range takes MIN:MAX"},
       {{"A.VSM", "--csv", "-", "--plot", "-"}, "only one output can go to standard output"},
   };
   for (const auto& [args, message] : bad) {
@@ -313,6 +383,23 @@ TEST_F(ReportRun, StandardOutputAFullDiskAndTheVersion) {
   options.csv_path = "/dev/full";
   EXPECT_EQ(run(options, out, err), kReportOutputStatus);
   EXPECT_NE(err.find("/dev/full: No space left on device"), std::string::npos) << err;
+
+  // More records than a PNG holds: nothing drawn, and the status says so.
+  std::string many;
+  for (std::size_t i = 0; i <= png_panel_capacity(); ++i) many += kWorkedExample;
+  write("MANY.VSM", many);
+  ReportOptions plot;
+  plot.files = {path("MANY.VSM")};
+  plot.steps = 3;
+  plot.plot_path = path("many.png");
+  EXPECT_EQ(run(plot, out, err), kReportOutputStatus);
+  EXPECT_NE(err.find("17 records to plot, and a PNG holds at most 16: nothing drawn"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(plot.plot_path));
+  write("MANY.VSM", many.substr(0, many.size() - kWorkedExample.size()));
+  EXPECT_EQ(run(plot, out, err), kReportCleanStatus) << err;
+  EXPECT_EQ(read("many.png").substr(1, 3), "PNG");
 
   ReportOptions version;
   version.version = true;

@@ -158,7 +158,7 @@ std::string summary_csv_row(const SampleReport& sample, const LoopFigures& f,
     fields.push_back(figure.value ? plain_number(*figure.value) : "");
     fields.push_back(figure.value ? plain_number(figure.error) : "");
   }
-  fields.push_back(!f.saturated ? "" : (*f.saturated ? "yes" : "no"));
+  fields.push_back(f.linear ? "n/a" : !f.saturated ? "" : (*f.saturated ? "yes" : "no"));
   fields.push_back(field(notes_of(f, units)));
   std::string out;
   add_row(out, fields);
@@ -174,6 +174,6 @@ std::string points_csv(const std::vector<SampleReport>& samples, const ReportUni
 std::string summary_csv(const std::vector<SampleReport>& samples, const ReportUnits& units) {
   std::string out = summary_csv_header(units);
   for (const SampleReport& sample : samples)
-    out += summary_csv_row(sample, loop_figures(sample), units);
+    out += summary_csv_row(sample, loop_figures(sample, units), units);
   return out;
 }

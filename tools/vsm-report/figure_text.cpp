@@ -76,3 +76,30 @@ std::size_t display_width(const std::string& utf8) {
   return static_cast<std::size_t>(
       std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
+
+std::string iso_date(const std::string& d) {
+  const auto digits = [&](std::size_t from, std::size_t count) {
+    for (std::size_t i = from; i < from + count; ++i)
+      if (d[i] < '0' || d[i] > '9') return false;
+    return true;
+  };
+  if (d.size() != 10 || d[2] != '/' || d[5] != '/' || !digits(0, 2) || !digits(3, 2) ||
+      !digits(6, 4))
+    return d;
+  return d.substr(6, 4) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
+}
+
+std::string field_text(double field_mt, const ReportUnits& units) {
+  const Unit unit = units.field();
+  return plain_number(field_mt * unit.factor) + " " + unit.name;
+}
+
+std::string whole_field_text(double field_mt, const ReportUnits& units) {
+  const Unit unit = units.field();
+  return std::to_string(std::lround(field_mt * unit.factor)) + " " + unit.name;
+}
+
+std::string moment_text(double moment_uam2, const ReportUnits& units) {
+  const Unit unit = units.moment();
+  return plain_number(moment_uam2 * unit.factor) + " " + unit.name;
+}

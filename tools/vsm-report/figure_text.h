@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vsm-report/loop_figures.h"
+#include "vsm-report/report_units.h"
 
 // A value read from the file, in its shortest exact form ("199.87", "-0.05", "1200").
 std::string point_number(float value);
@@ -21,3 +22,12 @@ Figure in_unit(Figure figure, double factor);
 std::string utf8_name(const std::string& cp437);
 // Characters a terminal shows for a UTF-8 text (one for each character).
 std::size_t display_width(const std::string& utf8);
+// "2026-12-24" from the record's "24/12/2026"; the date as written when it is not of that form.
+std::string iso_date(const std::string& record_date);
+// A field held in mT in the report's field unit: "0.3 mT", "3 Oe".
+std::string field_text(double field_mt, const ReportUnits& units);
+// A field held in mT, rounded to a whole number of the report's field unit: "700 mT",
+// "7000 Oe".
+std::string whole_field_text(double field_mt, const ReportUnits& units);
+// A moment held in uAm2 in the report's moment unit: "0.53 uAm2", "0.00053 emu".
+std::string moment_text(double moment_uam2, const ReportUnits& units);

@@ -19,6 +19,12 @@ Figure missing(std::string why) {
   return figure;
 }
 
+Figure not_applicable(std::string why) {
+  Figure figure = missing(std::move(why));
+  figure.applies = false;
+  return figure;
+}
+
 void add_flag(Figure& figure, const std::string& flag) {
   figure.flag += (figure.flag.empty() ? "" : "; ") + flag;
 }
@@ -64,12 +70,12 @@ Figure from_crossing(const std::optional<Crossing>& c, const std::string& where,
                where + ", " + fit_name(*c) + ", " + lines_text(c->first_line, c->last_line));
 }
 
-Figure moment_at_max(const SampleReport& sample) {
+Figure moment_at_max(const SampleReport& sample, const ReportUnits& units) {
   if (sample.hysteresis.segment[2].empty()) return missing("no hysteresis curve");
   const CurvePoint& top = sample.hysteresis.segment[2].front();
   return given(top.moment, top.moment_sigma,
-               "+Hmax = " + std::to_string(static_cast<long>(std::lround(top.field))) +
-                   " mT, line " + std::to_string(top.line) + " (combined with -Hmax)");
+               "+Hmax = " + whole_field_text(top.field, units) + ", line " +
+                   std::to_string(top.line) + " (combined with -Hmax)");
 }
 
 // The remanence after +Hmax at H = 0. It is measured in the residual field H0 the zeroing
@@ -78,7 +84,7 @@ Figure moment_at_max(const SampleReport& sample) {
 // the next point (after the smallest reversing field). The correction is as uncertain as
 // that line's slope at H = 0, so it counts whole in the error, with the residual field's
 // own error through the slope.
-Figure remanence_at_zero_field(const Curve& remanence) {
+Figure remanence_at_zero_field(const Curve& remanence, const ReportUnits& units) {
   const CurvePoint& after_top = remanence.segment[2].front();
   const std::string where = "remanence after +Hmax, line " + std::to_string(after_top.line);
   const std::vector<CurvePoint>& reversed = remanence.segment[3];
@@ -90,12 +96,12 @@ Figure remanence_at_zero_field(const Curve& remanence) {
   const double correction = slope * zero.field;
   const double statistical = std::hypot(after_top.moment_sigma, slope * zero.field_sigma);
   return given(after_top.moment - correction, std::hypot(statistical, correction),
-               where + " in H0 = " + plain_number(zero.field) +
-                   " mT, carried to H = 0 along the remanence, lines " + std::to_string(zero.line) +
+               where + " in H0 = " + field_text(zero.field, units) +
+                   ", carried to H = 0 along the remanence, lines " + std::to_string(zero.line) +
                    "-" + std::to_string(next.line) + " (no hysteresis curve)");
 }
 
-Figure remanence_of(const SampleReport& sample) {
+Figure remanence_of(const SampleReport& sample, const ReportUnits& units) {
   if (!sample.hysteresis.segment[2].empty()) {
     const auto c = moment_at_zero_field(descending_branch(sample.hysteresis));
     if (!c) return missing("the descending branch does not reach H = 0");
@@ -103,7 +109,7 @@ Figure remanence_of(const SampleReport& sample) {
   }
   // Without a hysteresis curve: the remanence measured after +Hmax, at the residual field
   // the zeroing left.
-  if (!sample.remanence.segment[2].empty()) return remanence_at_zero_field(sample.remanence);
+  if (!sample.remanence.segment[2].empty()) return remanence_at_zero_field(sample.remanence, units);
   return missing("no hysteresis or remanence curve");
 }
 
@@ -134,7 +140,8 @@ Figure squareness(const Figure& mr, double mr_scale_free_error, const Figure& ms
 
 // Per gram, the mass's own error included.
 Figure per_mass(const Figure& figure, const SampleReport& sample) {
-  if (!figure.has_value()) return missing(figure.note);
+  if (!figure.has_value())
+    return figure.applies ? missing(figure.note) : not_applicable(figure.note);
   const double mass = sample.mass;
   if (!(mass > 0)) return missing(mass == 0 ? "mass 0 g" : "mass below 0 g");
   const double value = *figure.value / mass;
@@ -143,7 +150,7 @@ Figure per_mass(const Figure& figure, const SampleReport& sample) {
   return f;
 }
 
-void high_field_figures(const SampleReport& sample, LoopFigures& f) {
+void high_field_figures(const SampleReport& sample, const ReportUnits& units, LoopFigures& f) {
   const Curve& his = sample.hysteresis;
   if (his.segment[2].empty()) {
     f.saturation_moment = f.susceptibility = missing("no hysteresis curve");
@@ -157,9 +164,9 @@ void high_field_figures(const SampleReport& sample, LoopFigures& f) {
         missing("the top part of the field range has fewer than two fields");
     return;
   }
-  const std::string where = "line through " + std::to_string(line->points) +
-                            " points of both branches at |H| >= " +
-                            std::to_string(static_cast<long>(std::lround(top_from))) + " mT";
+  const std::string where =
+      "line through " + std::to_string(line->points) +
+      " points of both branches at |H| >= " + whole_field_text(top_from, units);
   f.susceptibility = given(line->slope, line->slope_sigma, "slope of the " + where);
   f.saturation_moment = given(line->intercept, line->intercept_sigma, "the " + where + " at H = 0");
   const Closure closure =
@@ -170,29 +177,29 @@ void high_field_figures(const SampleReport& sample, LoopFigures& f) {
     add_flag(f.moment_at_max, kNotSaturated);
     f.saturation_moment = f.susceptibility =
         missing(std::string(kNotSaturated) + " (the branches are still apart at |H| >= " +
-                std::to_string(static_cast<long>(std::lround(top_from))) + " mT)");
+                whole_field_text(top_from, units) + ")");
     f.saturation_moment.flag = f.susceptibility.flag = kNotSaturated;
     f.notes.push_back(std::string(kNotSaturated) +
                       ": in the top part of the field range the branches are still " +
-                      plain_number(closure.worst_opening) + " uAm2 apart (error " +
-                      plain_number(closure.worst_sigma) +
-                      " uAm2): no Ms, chi or Mr/Ms; M(Hmax) is the moment at the largest field");
+                      moment_text(closure.worst_opening, units) + " apart (error " +
+                      moment_text(closure.worst_sigma, units) +
+                      "): no Ms, chi or Mr/Ms; M(Hmax) is the moment at the largest field");
   } else if (closure.steps_compared == 0) {
     f.notes.push_back("saturation not checked: no field of the top part has both branches");
   }
 }
 }  // namespace
 
-LoopFigures loop_figures(const SampleReport& sample) {
+LoopFigures loop_figures(const SampleReport& sample, const ReportUnits& units) {
   if (sample.split == SplitMethod::none) {
     const Figure none = missing(sample.split_note.empty() ? "not split" : sample.split_note);
-    LoopFigures f{none, none, none, none, none, none, none, none, none, none, none, {}, {}};
+    LoopFigures f{none, none, none, none, none, none, none, none, none, none, none, {}, false, {}};
     return f;
   }
   LoopFigures f;
-  f.moment_at_max = moment_at_max(sample);
-  high_field_figures(sample, f);
-  f.remanence = remanence_of(sample);
+  f.moment_at_max = moment_at_max(sample, units);
+  high_field_figures(sample, units, f);
+  f.remanence = remanence_of(sample, units);
   const Figure& ms = f.saturation_moment.has_value() ? f.saturation_moment : f.moment_at_max;
   const double ms_scale_free_error = ms.error, mr_scale_free_error = f.remanence.error;
   for (Figure* moment : {&f.moment_at_max, &f.saturation_moment, &f.susceptibility, &f.remanence})
@@ -201,19 +208,25 @@ LoopFigures loop_figures(const SampleReport& sample) {
   // give Hc, Mr or Hcr, and the Sample is told by its susceptibility.
   if (f.remanence.has_value() &&
       !(std::fabs(*f.remanence.value) >= kOpeningSignificance * f.remanence.error)) {
-    const std::string why =
-        "no significant opening (Mr " + figure_text(f.remanence) + " uAm2 is within 3 errors of 0)";
+    const std::string why = "no significant opening (Mr " +
+                            figure_text(in_unit(f.remanence, units.moment().factor)) + " " +
+                            units.moment().name + " is within 3 errors of 0)";
     f.notes.push_back(why + ": no Hc, Mr or Hcr; the Sample is told by its susceptibility");
-    f.remanence = f.coercive_field = f.remanent_coercivity = missing(why);
+    f.remanence = f.coercive_field = f.remanent_coercivity = not_applicable(why);
   } else {
     f.coercive_field = coercive_field(sample.hysteresis);
     f.remanent_coercivity = remanent_coercivity(sample.remanence);
   }
+  // No opening and a high-field line through the origin: nothing saturates (Ms stays, as
+  // the bound it puts on a ferromagnetic part).
+  if (const Figure& line = f.saturation_moment; line.has_value() && !f.remanence.applies)
+    f.linear = !(std::fabs(*line.value) >= kOpeningSignificance * line.error);
   if (f.saturated == false) {
     f.squareness = missing(f.saturation_moment.note);
     f.squareness.flag = kNotSaturated;
   } else {
     f.squareness = squareness(f.remanence, mr_scale_free_error, ms, ms_scale_free_error);
+    if (!f.remanence.applies) f.squareness.applies = false;
   }
   if (!sample.moment_scale_relative_error)
     for (Figure* moment : {&f.moment_at_max, &f.saturation_moment, &f.susceptibility, &f.remanence})

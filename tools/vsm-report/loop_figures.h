@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vsm-report/report_units.h"
 #include "vsm-report/sample_report.h"
 
 struct Figure {
@@ -15,6 +16,7 @@ struct Figure {
   // Said beside the value ("not saturated"; a moment's "statistical only" when the
   // calibration's error is not known), or in its place when there is none.
   std::string flag;
+  bool applies = true;  // false: the figure means nothing for this loop ("n/a")
 
   bool has_value() const { return value.has_value(); }
 };
@@ -35,9 +37,15 @@ struct LoopFigures {
   // Whether the branches have closed in the top part of the field range; none when no
   // field there has both.
   std::optional<bool> saturated;
+  // No significant opening, and the high-field line passes through the origin (Ms within 3
+  // of its errors of 0): the moment is linear in H, as a para- or diamagnet's, and
+  // saturation does not apply.
+  bool linear = false;
   // Said below the figures: no significant opening, not saturated, the errors' sources.
   std::vector<std::string> notes;
 };
 
 // The figures of a split record; a record that is not split has none, each with the reason.
-LoopFigures loop_figures(const SampleReport& sample);
+// The values are in uAm2 and mT whatever the units; the notes name fields and moments in
+// the units given.
+LoopFigures loop_figures(const SampleReport& sample, const ReportUnits& units = {});

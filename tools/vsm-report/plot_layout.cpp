@@ -47,7 +47,8 @@ AxisRange symmetric(double largest, double unit) {
 }
 }  // namespace
 
-std::optional<SamplePlot> sample_plot(const SampleReport& sample, const ReportUnits& units) {
+std::optional<SamplePlot> sample_plot(const SampleReport& sample, const ReportUnits& units,
+                                      const PlotRanges& ranges) {
   if (sample.split == SplitMethod::none) return std::nullopt;
   SamplePlot plot;
   plot.sample = &sample;
@@ -65,8 +66,8 @@ std::optional<SamplePlot> sample_plot(const SampleReport& sample, const ReportUn
       moment = std::max(moment, std::fabs(double{p.moment}) + std::fabs(double{p.moment_error}));
     }
   }
-  plot.field = symmetric(field, kUnitField_mt * units.field().factor);
-  plot.moment = symmetric(moment, kUnitMoment_uam2 * units.moment().factor);
+  plot.field = ranges.field.value_or(symmetric(field, kUnitField_mt * units.field().factor));
+  plot.moment = ranges.moment.value_or(symmetric(moment, kUnitMoment_uam2 * units.moment().factor));
   return plot;
 }
 
@@ -110,5 +111,5 @@ PanelGrid panel_grid(std::size_t panels) {
 
 std::string plot_title(const SampleReport& sample) {
   return utf8_name(sample.name) + "  " + point_number(sample.mass) + " g  " +
-         utf8_name(sample.date);
+         utf8_name(iso_date(sample.date));
 }

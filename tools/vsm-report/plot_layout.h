@@ -25,6 +25,12 @@ struct AxisRange {
   double low = -1, high = 1;
 };
 
+// --field-range and --moment-range: the axes of every panel, in the report's units; none:
+// each panel's axis from its own points.
+struct PlotRanges {
+  std::optional<AxisRange> field, moment;
+};
+
 struct SamplePlot {
   const SampleReport* sample = nullptr;
   std::vector<PlotSeries> series;
@@ -33,7 +39,8 @@ struct SamplePlot {
 };
 
 // Only split records are drawn: none for a record that is not. The points in the units.
-std::optional<SamplePlot> sample_plot(const SampleReport& sample, const ReportUnits& units = {});
+std::optional<SamplePlot> sample_plot(const SampleReport& sample, const ReportUnits& units = {},
+                                      const PlotRanges& ranges = {});
 
 // The axes' names: "H (mT)" or "H (Oe)"; "M (µAm²)" or "M (emu)" in UTF-8 or code page 437.
 std::string field_label(const ReportUnits& units);
@@ -52,5 +59,5 @@ struct PanelGrid {
 };
 PanelGrid panel_grid(std::size_t panels);
 
-// "NAME  0.25 g  05/03/1996" in UTF-8.
+// "NAME  0.25 g  1996-03-05" in UTF-8.
 std::string plot_title(const SampleReport& sample);

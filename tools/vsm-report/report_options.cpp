@@ -1,6 +1,7 @@
 #include "vsm-report/report_options.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "platform/command_line.h"
 
@@ -25,12 +26,30 @@ int steps_value(const std::string& text) {
     throw ReportOptionError{"--steps takes a whole number from 0 to 20, not '" + text + "'"};
   return value;
 }
+// "MIN:MAX", both finite and MIN below MAX.
+AxisRange range_value(const std::string& option, const std::string& text) {
+  double low = 0, high = 0;
+  const char* end = text.data() + text.size();
+  const auto first = std::from_chars(text.data(), end, low);
+  const bool read = first.ec == std::errc{} && first.ptr != end && *first.ptr == ':' &&
+                    [&] {
+                      const auto second = std::from_chars(first.ptr + 1, end, high);
+                      return second.ec == std::errc{} && second.ptr == end;
+                    }() &&
+                    std::isfinite(low) && std::isfinite(high) && low < high;
+  if (!read)
+    throw ReportOptionError{"--" + option +
+                            " takes MIN:MAX, two numbers with MIN below MAX, not '" + text + "'"};
+  return {low, high};
+}
 }  // namespace
 
 ReportOptions parse_report_options(const std::vector<std::string>& args) {
   static constexpr OptionSpec kSpecs[] = {
-      {"steps", 0, true}, {"ini", 0, true},  {"csv", 0, true},     {"summary-csv", 0, true},
-      {"units", 0, true}, {"plot", 0, true}, {"help", 'h', false}, {"version", 'V', false},
+      {"steps", 0, true},       {"ini", 0, true},          {"csv", 0, true},
+      {"summary-csv", 0, true}, {"units", 0, true},        {"plot", 0, true},
+      {"field-range", 0, true}, {"moment-range", 0, true}, {"help", 'h', false},
+      {"version", 'V', false},
   };
   CommandLine line;
   try {
@@ -59,6 +78,10 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
           !ends_with_case_blind(value, ".png"))
         throw ReportOptionError{"--plot writes a .svg or a .png file, not '" + value + "'"};
       options.plot_path = value;
+    } else if (name == "field-range") {
+      options.plot_ranges.field = range_value("field-range", value);
+    } else if (name == "moment-range") {
+      options.plot_ranges.moment = range_value("moment-range", value);
     } else if (name == "help") {
       options.help = true;
     } else if (name == "version") {
@@ -138,36 +161,48 @@ record that fits neither is reported with its lines and not split.
 Options:
   --steps N           the StepSequence length N (0 to 20)
   --ini FILE          N from the SEQ.ETAPAS line of this settings file (a VSM.INI)
-  --units si|cgs      of the table, the CSV files and the plot: si (default) uAm2, mT, per
-                      mass Am2/kg and m3/kg; cgs emu, Oe, per mass emu/g and emu/(g Oe)
-  --csv FILE          the points, one row each, columns (si; cgs names say emu, Oe, emu_per_g):
-                        file,record_line,sample,mass_g,date,curve,segment,point,mirrored,line,
-                        H_mT,dH_mT,M_uAm2,dM_uAm2,M_per_mass_Am2_per_kg
-                      curve is remanence or hysteresis; segment 1 to 5, where 4 and 5 are the
-                      mirror images of 2 and 3 (mirrored 1, line the line mirrored); point
-                      from 1 in its Segment; line the line of the Collection file
-  --summary-csv FILE  one row per Sample record, columns:
-                        file,record_line,sample,mass_g,mass_typed,date,start_time,source,
-                        split,split_note,REM_points,HIS_points, then value and error (d...)
-                        of M_Hmax, Ms, chi, Mr, Hc, squareness, Hcr, M_Hmax_per_mass,
-                        Ms_per_mass, Mr_per_mass, chi_per_mass with their units, then
-                        saturated (yes, no, or empty) and notes
-  --plot FILE.svg     M against H, one panel per Sample, with error bars: hysteresis
-  --plot FILE.png       solid with markers, its mirror half (Segments 4, 5) dotted,
-                        remanence dashed (SVG) or in its own colour (PNG, 640 x 480)
+  --units si|cgs      the units of the table, the CSV files and the plot: si (default)
+                      uAm2, mT, per mass Am2/kg and m3/kg; cgs emu, Oe, per mass emu/g and
+                      emu/(g Oe)
+  --csv FILE          the points, one row each, with the columns file, record_line, sample,
+                      mass_g, date, curve, segment, point, mirrored, line, H_mT, dH_mT,
+                      M_uAm2, dM_uAm2, M_per_mass_Am2_per_kg (with cgs: H_Oe, dH_Oe, M_emu,
+                      dM_emu, M_per_mass_emu_per_g); curve is remanence or hysteresis;
+                      segment 1 to 5, where 4 and 5 are the mirror images of 2 and 3
+                      (mirrored 1, line the line mirrored); point from 1 in its Segment;
+                      line the line of the Collection file
+  --summary-csv FILE  one row per Sample record, with the columns file, record_line, sample,
+                      mass_g, mass_typed, date, start_time, source, split, split_note,
+                      REM_points, HIS_points, then the value and error (d...) of M_Hmax, Ms,
+                      chi, Mr, Hc, squareness, Hcr, M_Hmax_per_mass, Ms_per_mass,
+                      Mr_per_mass, chi_per_mass with their units, then saturated (yes, no,
+                      n/a for a moment linear in H, or empty) and notes
+  --plot FILE         M against H in FILE.svg or FILE.png (640 x 480), one panel per
+                      Sample, with error bars: hysteresis solid with markers, its mirror
+                      half (Segments 4, 5) dotted, remanence dashed (SVG) or in its own
+                      colour (PNG); the legend above the panels, ticks at round values. A
+                      PNG holds at most 16 panels: more records are refused (status 3)
+  --field-range MIN:MAX
+                      the field axis of every panel, in the units of --units (default:
+                      each panel's own, symmetric about 0); points beyond it are cut off
+  --moment-range MIN:MAX
+                      the same for the moment axis
   -h, --help          this text
   -V, --version       the program's version and the git revision it was built from
   --                  ends the options: every argument after it is a Collection file
+
 An output FILE given as - goes to standard output (the plot as SVG); the table is then not
-written.
+written. CSV files: a header row, comma-separated, '.' as the decimal point, UTF-8, CR LF
+line ends, a field quoted when it holds a comma, a quotation mark or a line end; an empty
+field where the record gives no value; dates as yyyy-mm-dd. The table goes to standard
+output; problems in the input go to standard error as FILE:LINE: message, and the other
+records are still reported. In the table a figure that means nothing for the loop reads
+n/a (Mr, Hc, Hcr and Mr/Ms without a significant opening), one the record cannot give -.
 
-CSV files: a header row, comma-separated, '.' as the decimal point, UTF-8, CR LF line
-ends, a field quoted when it holds a comma, a quotation mark or a line end; an empty field
-where the record gives no value; dates as yyyy-mm-dd. The table goes to standard output;
-problems in the input go to standard error as FILE:LINE: message, and the other records
-are still reported.
-
-Exit status: 0 everything read and written; 1 problems in the input were reported;
-2 a bad command line or settings file; 3 an output could not be written.
+Exit status:
+  0  everything read and written
+  1  problems in the input were reported
+  2  a bad command line or settings file
+  3  an output could not be written (--help or --version included)
 )";
 }

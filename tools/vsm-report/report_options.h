@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "vsm-report/plot_layout.h"
 #include "vsm-report/report_units.h"
 
 // An output path that means standard output.
@@ -17,6 +18,7 @@ struct ReportOptions {
   std::string summary_csv_path;    // --summary-csv FILE: one row per Sample
   std::string plot_path;           // --plot FILE.svg or FILE.png ("-": SVG)
   ReportUnits units;               // --units si|cgs
+  PlotRanges plot_ranges;          // --field-range, --moment-range MIN:MAX, in those units
   bool help = false;
   bool version = false;
   // The table goes to standard output unless an output file does.

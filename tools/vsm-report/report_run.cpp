@@ -73,8 +73,9 @@ std::size_t split_records(const ReportOptions& options, std::optional<int> steps
 class PlotWriter {
  public:
   // svg is the output of an SVG; none for the PNG at png_path. Throws FileError.
-  PlotWriter(ReportOutput* svg, std::string png_path, std::size_t panels, const ReportUnits& units)
-      : svg_(svg), png_path_(std::move(png_path)), panels_(panels), units_(units) {
+  PlotWriter(ReportOutput* svg, std::string png_path, std::size_t panels, const ReportUnits& units,
+             const PlotRanges& ranges)
+      : svg_(svg), png_path_(std::move(png_path)), panels_(panels), units_(units), ranges_(ranges) {
     if (svg_ != nullptr) {
       svg_->write(svg_plot_start(panels_));
       return;
@@ -85,9 +86,9 @@ class PlotWriter {
   void add(const SampleReport& sample) {
     if (sample.split == SplitMethod::none) return;
     if (svg_ != nullptr)
-      svg_->write(svg_plot_panel(sample, index_, panels_, units_));
+      svg_->write(svg_plot_panel(sample, index_, panels_, units_, ranges_));
     else
-      draw_png_panel(*screen_, sample, index_, panels_, units_);
+      draw_png_panel(*screen_, sample, index_, panels_, units_, ranges_);
     ++index_;
   }
   // Throws FileError.
@@ -103,6 +104,7 @@ class PlotWriter {
   std::string png_path_;
   std::size_t panels_, index_ = 0;
   ReportUnits units_;
+  PlotRanges ranges_;
   std::unique_ptr<Screen> screen_;
 };
 }  // namespace
@@ -135,10 +137,15 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
     const std::size_t panels = split_records(options, steps);
     if (panels == 0) {
       plot_failure = "no record could be split: nothing to plot";
+    } else if (png && panels > png_panel_capacity()) {
+      plot_failure = std::to_string(panels) + " records to plot, and a PNG holds at most " +
+                     std::to_string(png_panel_capacity()) +
+                     ": nothing drawn (plot them as SVG, or fewer files at a time)";
     } else {
       if (!png) svg.emplace(options.plot_path, out);
       try {
-        plotter.emplace(svg ? &*svg : nullptr, png ? options.plot_path : "", panels, units);
+        plotter.emplace(svg ? &*svg : nullptr, png ? options.plot_path : "", panels, units,
+                        options.plot_ranges);
       } catch (const FileError& error) {
         plot_failure = error.message;
       }
@@ -157,7 +164,7 @@ int run_report(const ReportOptions& options, std::FILE* out, std::FILE* err) {
   for (const std::string& file : options.files) {
     for_each_record(file, steps, issues, [&](SampleReport&& sample) {
       print_issues();
-      const LoopFigures figures = loop_figures(sample);
+      const LoopFigures figures = loop_figures(sample, units);
       table.write(std::string(any_record ? "\n" : "") + sample_table(sample, figures, units));
       points.write(points_csv_rows(sample, units));
       summary.write(summary_csv_row(sample, figures, units));

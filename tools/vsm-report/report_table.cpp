@@ -9,8 +9,10 @@ namespace {
 constexpr std::size_t kColumns = 6;
 using Row = std::array<std::string, kColumns>;
 
-// A figure left out for what its flag says ("not saturated") shows the flag.
+// "n/a" for a figure that means nothing for this loop; a figure left out for what its flag
+// says ("not saturated") shows the flag.
 std::string flagged(const Figure& figure, const Unit& unit) {
+  if (!figure.applies) return "n/a";
   if (!figure.has_value() && !figure.flag.empty()) return figure.flag;
   std::string text = figure_text(in_unit(figure, unit.factor));
   if (figure.has_value() && !figure.flag.empty()) text += "  " + figure.flag;
@@ -18,7 +20,7 @@ std::string flagged(const Figure& figure, const Unit& unit) {
 }
 
 std::string per_mass_text(const Figure& per_gram, const Unit& unit) {
-  return per_gram.has_value() ? flagged(per_gram, unit) : "";
+  return per_gram.has_value() || !per_gram.applies ? flagged(per_gram, unit) : "";
 }
 
 std::vector<Row> figure_rows(const LoopFigures& f, const ReportUnits& units) {
@@ -71,18 +73,6 @@ std::string mass_text(const SampleReport& sample) {
 }
 }  // namespace
 
-std::string iso_date(const std::string& d) {
-  const auto digits = [&](std::size_t from, std::size_t count) {
-    for (std::size_t i = from; i < from + count; ++i)
-      if (d[i] < '0' || d[i] > '9') return false;
-    return true;
-  };
-  if (d.size() != 10 || d[2] != '/' || d[5] != '/' || !digits(0, 2) || !digits(3, 2) ||
-      !digits(6, 4))
-    return d;
-  return d.substr(6, 4) + "-" + d.substr(3, 2) + "-" + d.substr(0, 2);
-}
-
 std::string sample_table(const SampleReport& sample, const LoopFigures& figures,
                          const ReportUnits& units) {
   std::string out = utf8_name(sample.name) + "  " + mass_text(sample) + "  " +
@@ -118,7 +108,7 @@ std::string report_table(const std::vector<SampleReport>& samples, const ReportU
   std::string out;
   for (const SampleReport& sample : samples) {
     if (!out.empty()) out += "\n";
-    out += sample_table(sample, loop_figures(sample), units);
+    out += sample_table(sample, loop_figures(sample, units), units);
   }
   return out;
 }

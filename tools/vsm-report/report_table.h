@@ -15,6 +15,3 @@ std::string sample_table(const SampleReport& sample, const LoopFigures& figures,
 
 // Every Sample's part, a blank line between them.
 std::string report_table(const std::vector<SampleReport>& samples, const ReportUnits& units = {});
-
-// "2026-12-24" from the record's "24/12/2026"; the date as written when it is not of that form.
-std::string iso_date(const std::string& record_date);

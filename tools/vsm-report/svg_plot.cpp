@@ -1,5 +1,7 @@
 #include "vsm-report/svg_plot.h"
 
+#include <algorithm>
+
 #include "vsm-report/figure_text.h"
 #include "vsm-report/plot_layout.h"
 
@@ -7,6 +9,7 @@ namespace {
 constexpr int kPanelWidth = 520;
 constexpr int kPanelHeight = 400;
 constexpr int kLeft = 80, kRight = 20, kTop = 40, kBottom = 50;  // plot area inside a panel
+constexpr int kLegendHeight = 24;                                // the band above the panels
 constexpr int kTicks = 6;
 constexpr double kMarkerRadius = 2.5;
 constexpr const char* kHysteresisColour = "#1f4e9e";
@@ -73,17 +76,26 @@ void axes(std::string& out, const Frame& f, const ReportUnits& units) {
          ") rotate(-90)\" text-anchor=\"middle\">" + moment_label_utf8(units) + "</text>\n";
 }
 
+const char* dash_of(SeriesStyle style) {
+  switch (style) {
+    case SeriesStyle::hysteresis:
+      return "";
+    case SeriesStyle::mirror:
+      return " stroke-dasharray=\"2 3\"";
+    case SeriesStyle::remanence:
+      break;
+  }
+  return " stroke-dasharray=\"6 3\"";
+}
+
 void series(std::string& out, const Frame& f, const PlotSeries& s) {
   const bool remanence = s.style == SeriesStyle::remanence;
   const char* colour = remanence ? kRemanenceColour : kHysteresisColour;
   std::string path;
   for (const CurvePoint& p : s.points)
     path += (path.empty() ? "M" : "L") + num(f.x(p.field)) + " " + num(f.y(p.moment));
-  const char* dash = s.style == SeriesStyle::hysteresis ? ""
-                     : remanence                        ? " stroke-dasharray=\"6 3\""
-                                                        : " stroke-dasharray=\"2 3\"";
   out += "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" +
-         (s.style == SeriesStyle::mirror ? "1" : "1.5") + "\"" + dash + "/>\n";
+         (s.style == SeriesStyle::mirror ? "1" : "1.5") + "\"" + dash_of(s.style) + "/>\n";
   if (s.style == SeriesStyle::mirror) return;
   for (const CurvePoint& p : s.points) {
     const double x = f.x(p.field), y = f.y(p.moment);
@@ -101,48 +113,50 @@ void series(std::string& out, const Frame& f, const PlotSeries& s) {
   }
 }
 
-void legend(std::string& out, const Frame& f, const SamplePlot& plot) {
-  // On a light box, so that curves beneath it do not hide the labels.
-  out += "<rect x=\"" + num(f.x0 + 4) + "\" y=\"" + num(f.y0 + 4) + "\" width=\"180\" height=\"" +
-         num(16.0 * static_cast<double>(plot.series.size()) + 4) +
-         "\" fill=\"white\" fill-opacity=\"0.85\"/>\n";
-  double y = f.y0 + 16;
-  for (const PlotSeries& s : plot.series) {
-    const bool remanence = s.style == SeriesStyle::remanence;
-    const char* label = remanence                            ? "remanence (REM)"
-                        : s.style == SeriesStyle::hysteresis ? "hysteresis (HIS)"
-                                                             : "mirror: Segments 4 and 5";
-    const char* dash = s.style == SeriesStyle::hysteresis ? ""
-                       : remanence                        ? " stroke-dasharray=\"6 3\""
-                                                          : " stroke-dasharray=\"2 3\"";
-    out += "<path d=\"M" + num(f.x0 + 10) + " " + num(y - 4) + "h24\" stroke=\"" +
-           (remanence ? kRemanenceColour : kHysteresisColour) + "\" stroke-width=\"1.5\"" + dash +
-           "/><text x=\"" + num(f.x0 + 40) + "\" y=\"" + num(y) + "\">" + label + "</text>\n";
-    y += 16;
+// One legend for the whole figure, in a band above the panels: no curve lies beneath it.
+std::string legend(std::size_t panels) {
+  const struct {
+    SeriesStyle style;
+    const char* label;
+  } entries[] = {{SeriesStyle::hysteresis, "hysteresis (HIS)"},
+                 {SeriesStyle::mirror, "mirror: Segments 4 and 5"},
+                 {SeriesStyle::remanence, "remanence (REM)"}};
+  const double width = std::max(1, panel_grid(panels).columns) * kPanelWidth;
+  std::string out;
+  double x = kLeft;
+  for (const auto& entry : entries) {
+    const char* colour =
+        entry.style == SeriesStyle::remanence ? kRemanenceColour : kHysteresisColour;
+    out += "<path d=\"M" + num(x) + " " + num(kLegendHeight / 2.0) + "h24\" stroke=\"" + colour +
+           "\" stroke-width=\"1.5\"" + dash_of(entry.style) + "/><text x=\"" + num(x + 30) +
+           "\" y=\"" + num(kLegendHeight / 2.0 + 4) + "\">" + entry.label + "</text>\n";
+    x += std::min(220.0, (width - kLeft) / 3);
   }
+  return out;
 }
 }  // namespace
 
 std::string svg_plot_start(std::size_t panels) {
   const PanelGrid grid = panel_grid(panels);
-  const int width = grid.columns * kPanelWidth, height = grid.rows * kPanelHeight;
+  const int width = grid.columns * kPanelWidth, height = kLegendHeight + grid.rows * kPanelHeight;
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
          "width=\"" +
          std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
          std::to_string(width) + " " + std::to_string(height) +
          "\" font-family=\"sans-serif\" font-size=\"12\">\n<rect width=\"100%\" height=\"100%\" "
-         "fill=\"white\"/>\n";
+         "fill=\"white\"/>\n" +
+         legend(panels);
 }
 
 std::string svg_plot_panel(const SampleReport& sample, std::size_t index, std::size_t panels,
-                           const ReportUnits& units) {
-  const std::optional<SamplePlot> plot = sample_plot(sample, units);
+                           const ReportUnits& units, const PlotRanges& ranges) {
+  const std::optional<SamplePlot> plot = sample_plot(sample, units, ranges);
   if (!plot) return {};
   const PanelGrid grid = panel_grid(panels);
   const int column = static_cast<int>(index) % grid.columns;
   const int row = static_cast<int>(index) / grid.columns;
   const Frame frame{static_cast<double>(column * kPanelWidth + kLeft),
-                    static_cast<double>(row * kPanelHeight + kTop),
+                    static_cast<double>(kLegendHeight + row * kPanelHeight + kTop),
                     static_cast<double>(kPanelWidth - kLeft - kRight),
                     static_cast<double>(kPanelHeight - kTop - kBottom),
                     plot->field,
@@ -151,22 +165,27 @@ std::string svg_plot_panel(const SampleReport& sample, std::size_t index, std::s
                     num(frame.y0 - 14) + "\" text-anchor=\"middle\" font-size=\"14\">" +
                     escaped(plot_title(sample)) + "</text>\n";
   axes(out, frame, units);
+  // Points beyond a range given on the command line are cut at the plot's frame.
+  const std::string clip = "plot" + std::to_string(index);
+  out += "<clipPath id=\"" + clip + "\"><rect x=\"" + num(frame.x0) + "\" y=\"" + num(frame.y0) +
+         "\" width=\"" + num(frame.width) + "\" height=\"" + num(frame.height) +
+         "\"/></clipPath>\n<g clip-path=\"url(#" + clip + ")\">\n";
   for (const PlotSeries& s : plot->series) series(out, frame, s);
-  legend(out, frame, *plot);
-  return out + "</g>\n";
+  return out + "</g>\n</g>\n";
 }
 
 std::string svg_plot_end() {
   return "</svg>\n";
 }
 
-std::string svg_plot(const std::vector<SampleReport>& samples, const ReportUnits& units) {
+std::string svg_plot(const std::vector<SampleReport>& samples, const ReportUnits& units,
+                     const PlotRanges& ranges) {
   std::size_t panels = 0;
   for (const SampleReport& sample : samples) panels += sample.split != SplitMethod::none;
   std::string out = svg_plot_start(panels);
   std::size_t index = 0;
   for (const SampleReport& sample : samples) {
-    const std::string panel = svg_plot_panel(sample, index, panels, units);
+    const std::string panel = svg_plot_panel(sample, index, panels, units, ranges);
     if (!panel.empty()) ++index;
     out += panel;
   }

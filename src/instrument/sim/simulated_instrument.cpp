@@ -87,8 +87,9 @@ std::int64_t SimulatedInstrument::wall_ns(std::int64_t simulated_ns) const {
   return std::llround(static_cast<double>(simulated_ns) / time_.speed_factor());
 }
 
-// The pacer's polls of 0x61 and the converter's control lines on 0x305 are most of all
-// accesses: they are taken before the other ports, on a short path. In fast mode an access
+// The pacer's polls of 0x61, the converter's control lines on 0x305, the pick-up's bytes on
+// 0x301 and the drive codes on 0x302 are most of all accesses: they are taken before the
+// other ports, on a short path. In fast mode an access
 // moves time on by its own duration; in realtime mode it happens at the wall clock's time.
 std::uint8_t SimulatedInstrument::read_port(std::uint16_t port) {
   if (!time_.fast()) return read_port_realtime(port);
@@ -103,6 +104,8 @@ std::uint8_t SimulatedInstrument::read_port_realtime(std::uint16_t port) {
 std::uint8_t SimulatedInstrument::read_port_at(std::int64_t now_ns, std::uint16_t port) {
   if (port == kSystemControl) return read_system_control(now_ns);
   card_.last_access_read_0x61 = false;
+  // The acquisition's two bytes of every point.
+  if (port == kPickupAdcData) return card_.ppi1.read(Ppi8255::b, pickup_.data_byte());
   return read_card_port(port);
 }
 
@@ -141,6 +144,12 @@ void SimulatedInstrument::write_port_at(std::int64_t now_ns, std::uint16_t port,
   if (port == kConverterControl) {
     card_.ppi2.write(Ppi8255::b, value);
     sync_converter_control(now_ns);
+    return;
+  }
+  // The acquisition's drive code at every point.
+  if (port == kVibratorDrive) {
+    card_.ppi1.write(Ppi8255::c, value);
+    sync_vibrator_drive(now_ns);
     return;
   }
   write_other_port(now_ns, port, value);

@@ -34,6 +34,13 @@ std::int64_t TimerChannel2::span_of_ticks(std::int64_t ticks) {
   return whole_s * ns_per_s + (rest * ns_per_s + input_clock_hz - 1) / input_clock_hz;
 }
 
+TimerChannel2::TickTime TimerChannel2::tick_time(std::int64_t ticks) {
+  // ticks = whole seconds x clock + rest: each part's product fits in 64 bits.
+  const std::int64_t whole_s = ticks / input_clock_hz;
+  const std::int64_t rest_ns_x_clock = ticks % input_clock_hz * ns_per_s;
+  return {whole_s * ns_per_s + rest_ns_x_clock / input_clock_hz, rest_ns_x_clock % input_clock_hz};
+}
+
 void TimerChannel2::write_control(std::int64_t now_ns, std::uint8_t word) {
   (void)now_ns;
   if ((word & counter_select_mask) != counter_select_channel2) return;
@@ -64,6 +71,8 @@ void TimerChannel2::write_count(std::int64_t now_ns, std::uint8_t byte) {
     count = std::uint32_t{byte} << 8;
   }
   divisor_ = count == 0 ? full_count : count;
+  divisor_time_ = tick_time(divisor_);
+  high_time_ = tick_time((divisor_ + 1) / 2);
   start_ns_ = now_ns;
   counting_ = true;
   period_ = Period{};
@@ -77,16 +86,24 @@ void TimerChannel2::set_gate(std::int64_t now_ns, bool high) {
 
 void TimerChannel2::set_period(std::int64_t first_tick) const {
   period_.first_tick = first_tick;
-  period_.start_ns = start_ns_ + span_of_ticks(first_tick);
-  period_.fall_ns = start_ns_ + span_of_ticks(first_tick + (divisor_ + 1) / 2);
-  period_.end_ns = start_ns_ + span_of_ticks(first_tick + divisor_);
+  period_.start = tick_time(first_tick);
+  set_edges();
 }
 
 void TimerChannel2::next_period() const {
   period_.first_tick += divisor_;
-  period_.start_ns = period_.end_ns;
-  period_.fall_ns = start_ns_ + span_of_ticks(period_.first_tick + (divisor_ + 1) / 2);
-  period_.end_ns = start_ns_ + span_of_ticks(period_.first_tick + divisor_);
+  step(period_.start, divisor_time_);
+  set_edges();
+}
+
+void TimerChannel2::set_edges() const {
+  TickTime fall = period_.start;
+  step(fall, high_time_);
+  TickTime end = period_.start;
+  step(end, divisor_time_);
+  period_.start_ns = start_ns_ + period_.start.span_ns();
+  period_.fall_ns = start_ns_ + fall.span_ns();
+  period_.end_ns = start_ns_ + end.span_ns();
 }
 
 // A poll has most often just moved on from the remembered period to the next one.

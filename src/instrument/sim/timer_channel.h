@@ -57,10 +57,29 @@ class TimerChannel2 {
   // The shortest span of time that holds the given number of ticks.
   static std::int64_t span_of_ticks(std::int64_t ticks);
   bool square_wave_running() const { return mode_ == 3 && counting_ && gate_; }
+  // A tick count's time as the exact quotient of ticks x 1e9 by the input clock: time since
+  // start_ns_ = ns + (rest != 0), the shortest span holding the ticks. Stepping it by a fixed
+  // number of ticks needs no division, only the step's own quotient and remainder.
+  struct TickTime {
+    std::int64_t ns = 0;
+    std::int64_t rest = 0;  // 0 <= rest < input_clock_hz
+    std::int64_t span_ns() const { return ns + (rest != 0); }
+  };
+  static TickTime tick_time(std::int64_t ticks);
+  static void step(TickTime& time, const TickTime& by) {
+    time.ns += by.ns;
+    time.rest += by.rest;
+    if (time.rest >= input_clock_hz) {
+      time.rest -= input_clock_hz;
+      time.ns += 1;
+    }
+  }
   // The edges of the output period that holds now_ns (at or after start_ns_). A pacer
-  // polls the same period many times over, so its edges are worked out once.
+  // polls the same period many times over, so its edges are worked out once, and the next
+  // period's from them by steps of the divisor worked out when the count was loaded.
   struct Period {
     std::int64_t first_tick = 0;  // input clocks from start_ns_ to the rising edge
+    TickTime start;               // of the rising edge, since start_ns_
     std::int64_t start_ns = 0;    // rising edge
     std::int64_t fall_ns = 0;
     std::int64_t end_ns = -1;  // the next rising edge; end < start: nothing cached
@@ -69,6 +88,8 @@ class TimerChannel2 {
   void set_period(std::int64_t first_tick) const;
   // The cached period is followed by the next one; its rising edge is the cached end.
   void next_period() const;
+  // The cached period's three edges from its start.
+  void set_edges() const;
   // True when the period after the remembered one holds now_ns; it is remembered then.
   bool next_period_holds(std::int64_t now_ns) const;
   // Works out the period that holds now_ns (at or after start_ns_) from the count's start.
@@ -88,5 +109,7 @@ class TimerChannel2 {
   std::uint32_t divisor_ = 0;  // input clocks per output period
   bool gate_ = false;
   std::int64_t start_ns_ = 0;  // when the present count started, output high
+  TickTime divisor_time_;      // the time of divisor_ ticks
+  TickTime high_time_;         // of the high half, (divisor_ + 1) / 2 ticks
   mutable Period period_;
 };
