@@ -14,20 +14,20 @@ namespace {
 // table for a long-only one.
 constexpr int kLongOnlyBase = 256;
 
-std::string long_form(const OptionSpec& spec) {
-  return std::string("--") + spec.name;
+std::string long_form(const OptionEntry& entry) {
+  return std::string("--") + entry.name;
 }
 
 // What getopt_long refused, from the argument it stopped at: an unknown name, or a prefix
 // that fits more than one.
-std::string unknown_long_option(std::span<const OptionSpec> specs, std::string written) {
+std::string unknown_long_option(std::span<const OptionEntry> entries, std::string written) {
   written.resize(std::min(written.find('='), written.size()));
   const std::string_view prefix = std::string_view(written).substr(2);
   std::string fits;
   int count = 0;
-  for (const OptionSpec& spec : specs)
-    if (std::string_view(spec.name).starts_with(prefix)) {
-      fits += (count++ == 0 ? "" : " or ") + long_form(spec);
+  for (const OptionEntry& entry : entries)
+    if (std::string_view(entry.name).starts_with(prefix)) {
+      fits += (count++ == 0 ? "" : " or ") + long_form(entry);
     }
   if (count > 1) return "option '" + written + "' is ambiguous: " + fits;
   return "unknown option '" + written + "'";
@@ -35,7 +35,7 @@ std::string unknown_long_option(std::span<const OptionSpec> specs, std::string w
 
 }  // namespace
 
-CommandLine read_command_line(std::span<const OptionSpec> specs,
+CommandLine read_command_line(std::span<const OptionEntry> entries,
                               const std::vector<std::string>& args, Operands operands) {
   // getopt_long permutes the argument vector it is given: it gets a copy.
   std::vector<std::string> storage;
@@ -51,21 +51,21 @@ CommandLine read_command_line(std::span<const OptionSpec> specs,
   // first one.
   std::string letters = operands == Operands::anywhere ? "-:" : "+:";
   std::vector<option> table;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
-    const OptionSpec& spec = specs[i];
-    if (spec.letter != 0) {
-      letters += spec.letter;
-      if (spec.takes_value) letters += ':';
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const OptionEntry& entry = entries[i];
+    if (entry.letter != 0) {
+      letters += entry.letter;
+      if (entry.takes_value) letters += ':';
     }
-    table.push_back({spec.name, spec.takes_value ? required_argument : no_argument, nullptr,
-                     spec.letter != 0 ? spec.letter : kLongOnlyBase + static_cast<int>(i)});
+    table.push_back({entry.name, entry.takes_value ? required_argument : no_argument, nullptr,
+                     entry.letter != 0 ? entry.letter : kLongOnlyBase + static_cast<int>(i)});
   }
   table.push_back({nullptr, 0, nullptr, 0});
 
-  const auto spec_of = [&](int code) -> std::optional<std::size_t> {
+  const auto entry_of = [&](int code) -> std::optional<std::size_t> {
     if (code >= kLongOnlyBase) return static_cast<std::size_t>(code - kLongOnlyBase);
-    for (std::size_t i = 0; i < specs.size(); ++i)
-      if (code != 0 && specs[i].letter == code) return i;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (code != 0 && entries[i].letter == code) return i;
     return std::nullopt;
   };
 
@@ -81,20 +81,20 @@ CommandLine read_command_line(std::span<const OptionSpec> specs,
       continue;
     }
     if (code == ':') {
-      throw CommandLineError{long_form(specs[*spec_of(optopt)]) + " needs a value"};
+      throw CommandLineError{long_form(entries[*entry_of(optopt)]) + " needs a value"};
     }
     if (code == '?') {
       const std::string written = argv[optind - 1];
-      if (optopt == 0) throw CommandLineError{unknown_long_option(specs, written)};
-      const std::optional<std::size_t> known = spec_of(optopt);
+      if (optopt == 0) throw CommandLineError{unknown_long_option(entries, written)};
+      const std::optional<std::size_t> known = entry_of(optopt);
       // A known option refused is a long one given a value it does not take.
       if (known && written.starts_with("--"))
-        throw CommandLineError{long_form(specs[*known]) + " takes no value"};
+        throw CommandLineError{long_form(entries[*known]) + " takes no value"};
       throw CommandLineError{"unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'"};
     }
-    const OptionSpec& spec = specs[*spec_of(code)];
-    GivenOption given{spec.name, std::nullopt};
-    if (spec.takes_value) given.value = optarg;
+    const OptionEntry& entry = entries[*entry_of(code)];
+    GivenOption given{entry.name, std::nullopt};
+    if (entry.takes_value) given.value = optarg;
     line.options.push_back(std::move(given));
   }
   for (int i = optind; i < argc; ++i) line.operands.emplace_back(argv[static_cast<std::size_t>(i)]);

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;  // the long name, without "--"
   char letter = 0;   // the single-letter form; 0: none
   bool takes_value = false;
 };
 
 struct GivenOption {
-  std::string_view name;             // the spec's long name, without "--"
-  std::optional<std::string> value;  // set exactly when the spec takes a value
+  std::string_view name;             // the option's long name, without "--"
+  std::optional<std::string> value;  // set exactly when the option takes a value
 };
 
 struct CommandLine {
@@ -39,7 +39,7 @@ struct CommandLineError {
 };
 
 // args without the program's name. Throws CommandLineError.
-CommandLine read_command_line(std::span<const OptionSpec> specs,
+CommandLine read_command_line(std::span<const OptionEntry> entries,
                               const std::vector<std::string>& args, Operands operands);
 
 // The one line a command-line error prints, without its line end.

@@ -87,7 +87,7 @@ double parse_check_seconds(const std::string& value) {
 }  // namespace
 
 HostOptions parse_host_options(const std::vector<std::string>& args) {
-  static constexpr OptionSpec kSpecs[] = {
+  static constexpr OptionEntry kOptionTable[] = {
       {"display", 0, true},     {"keys", 0, true},
       {"screenshot", 0, true},  {"screen-log", 0, true},
       {"instrument", 0, true},  {"speed", 0, true},
@@ -99,7 +99,7 @@ HostOptions parse_host_options(const std::vector<std::string>& args) {
   };
   CommandLine line;
   try {
-    line = read_command_line(kSpecs, args, Operands::anywhere);
+    line = read_command_line(kOptionTable, args, Operands::anywhere);
   } catch (const CommandLineError& e) {
     fail(e.message);
   }

@@ -3,13 +3,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/output_file.h"
+#include "platform/whole_write.h"
 #include "platform/zstd_trace_buffer.h"
 
 namespace {
@@ -18,17 +18,6 @@ namespace {
 constexpr int kGzipWindowBits = 15 + 16;
 constexpr int kMemoryLevel = 8;
 constexpr std::size_t kOutputChunkBytes = 16 * 1024;
-
-bool write_all(int fd, const unsigned char* data, std::size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t n = ::write(fd, data, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // A stream buffer that compresses into a gzip file, one member at a time. The member is
 // built in memory; each sync (the trace's flush after every converter sequence) ends it
@@ -97,7 +86,7 @@ class GzipBuffer : public std::streambuf {
   void end_member() {
     if (!ok_ || zlib_.total_in == 0) return;
     deflate_into_member(nullptr, 0, Z_FINISH);
-    if (ok_) ok_ = write_all(fd_, member_.data(), member_.size());
+    if (ok_) ok_ = write_whole(fd_, member_.data(), member_.size());
     member_.clear();
     deflateReset(&zlib_);
   }

@@ -3,25 +3,15 @@
 #include <unistd.h>
 #include <zstd.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
+
+#include "platform/whole_write.h"
 
 namespace {
 
 // The fastest level: a trace of an instrument hour is some 200 MB of text.
 constexpr int kLevel = 1;
-
-bool write_all(int fd, const char* data, std::size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t n = ::write(fd, data, bytes);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 class ZstdTraceBuffer : public std::streambuf {
  public:
@@ -62,7 +52,7 @@ class ZstdTraceBuffer : public std::streambuf {
     frame_.resize(ZSTD_compressBound(text_.size()));
     const std::size_t size = ZSTD_compressCCtx(context_, frame_.data(), frame_.size(), text_.data(),
                                                text_.size(), kLevel);
-    ok_ = !ZSTD_isError(size) && write_all(fd_, frame_.data(), size);
+    ok_ = !ZSTD_isError(size) && write_whole(fd_, frame_.data(), size);
     text_.clear();
   }
 

@@ -13,7 +13,7 @@ constexpr double kMaxSpeed = 100;
 }  // namespace
 
 CardOptions parse_card_options(const std::vector<std::string>& args) {
-  static constexpr OptionSpec kSpecs[] = {
+  static constexpr OptionEntry kOptionTable[] = {
       {"bench", 0, true}, {"seed", 0, true},    {"speed", 0, true},      {"trace", 0, true},
       {"refuse-ioperm"},  {"help", 'h', false}, {"version", 'V', false},
   };
@@ -21,7 +21,7 @@ CardOptions parse_card_options(const std::vector<std::string>& args) {
   try {
     // The program's own options follow its name: the first argument that is no option of
     // the card's ends them, as "--" does.
-    line = read_command_line(kSpecs, args, Operands::end_the_options);
+    line = read_command_line(kOptionTable, args, Operands::end_the_options);
   } catch (const CommandLineError& e) {
     throw CardOptionError{e.message};
   }

@@ -45,7 +45,7 @@ AxisRange range_value(const std::string& option, const std::string& text) {
 }  // namespace
 
 ReportOptions parse_report_options(const std::vector<std::string>& args) {
-  static constexpr OptionSpec kSpecs[] = {
+  static constexpr OptionEntry kOptionTable[] = {
       {"steps", 0, true},       {"ini", 0, true},          {"csv", 0, true},
       {"summary-csv", 0, true}, {"units", 0, true},        {"plot", 0, true},
       {"field-range", 0, true}, {"moment-range", 0, true}, {"help", 'h', false},
@@ -53,7 +53,7 @@ ReportOptions parse_report_options(const std::vector<std::string>& args) {
   };
   CommandLine line;
   try {
-    line = read_command_line(kSpecs, args, Operands::anywhere);
+    line = read_command_line(kOptionTable, args, Operands::anywhere);
   } catch (const CommandLineError& error) {
     throw ReportOptionError{error.message};
   }
