@@ -63,6 +63,8 @@ double field_error(double spread, double factor) {
 constexpr double kMedianOfOneDegree = 0.4549364;
 
 double pooled_spread(std::vector<double> spreads) {
+  // A value that is no number has no order: it says nothing of the scatter.
+  std::erase_if(spreads, [](double s) { return std::isnan(s); });
   if (spreads.empty()) return 0;
   for (double& s : spreads) s *= s;
   const auto middle = spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2);
