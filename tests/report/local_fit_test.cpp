@@ -60,4 +60,29 @@ TEST(LocalFit, ThePointsErrorsAreCarriedThroughTheMeanOfTheQuartics) {
   EXPECT_LT(with_moments, 0.2);
 }
 
+// A later step that reads the same field as one next to the crossing (the magnet's poles
+// bring it back there) is that field measured again: the fits go through the two points'
+// mean, as centred as without it, and their scatter is in its error.
+TEST(LocalFit, AFieldMeasuredAgainIsOnePointOfTheBranch) {
+  std::vector<BranchPoint> points = branch(10, 3.3);
+  for (BranchPoint& p : points) p.moment_sigma = 0.05;
+  const auto once = field_at_zero_moment(points);
+  ASSERT_TRUE(once);
+  // The point just above the crossing, measured again 0.4 higher.
+  std::size_t above = 0;
+  while (points[above + 1].moment > 0) ++above;
+  BranchPoint again = points[above];
+  again.moment += 0.4;
+  again.line = 100;
+  points.push_back(again);
+  const auto twice = field_at_zero_moment(points);
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(fit_name(*twice), fit_name(*once));
+  EXPECT_LT(std::fabs(twice->value - kCrossing), 2 * std::hypot(twice->statistical, twice->model));
+  // The mean moves by 0.2 and is worth 0.2: the crossing moves and widens by that much
+  // through the branch's slope (5 uAm2 per mT there), not by a bracket's width.
+  EXPECT_GT(twice->statistical, once->statistical);
+  EXPECT_LT(std::hypot(twice->statistical, twice->model), 0.2);
+}
+
 }  // namespace

@@ -215,9 +215,40 @@ std::optional<Crossing> at_the_zero_step(const Points& p, std::size_t i) {
   return c;
 }
 
+// Points of a branch with the same field reading are one field measured again (the
+// magnet's poles can bring a later step back to the reading of an earlier one, the zero
+// step's most of all): no curve passes through both, and their difference shows what
+// each is worth. They are taken as their mean, its moment error no smaller than their
+// scatter shows. The branch is in order of field.
+Points merged_repeats(const Points& p) {
+  Points merged;
+  for (std::size_t first = 0, end = 0; first < p.size(); first = end) {
+    for (end = first + 1; end < p.size() && p[end].field == p[first].field;) ++end;
+    BranchPoint point = p[first];
+    const auto n = static_cast<double>(end - first);
+    if (n > 1) {
+      double moment = 0, spread = 0, field_variance = 0, moment_variance = 0;
+      for (std::size_t k = first; k < end; ++k) {
+        moment += p[k].moment / n;
+        field_variance += p[k].field_sigma * p[k].field_sigma / (n * n);
+        moment_variance += p[k].moment_sigma * p[k].moment_sigma / (n * n);
+        point.line = std::min(point.line, p[k].line);
+      }
+      for (std::size_t k = first; k < end; ++k)
+        spread += (p[k].moment - moment) * (p[k].moment - moment) / (n - 1);
+      point.moment = moment;
+      point.field_sigma = std::sqrt(field_variance);
+      point.moment_sigma = std::sqrt(std::max(moment_variance, spread / n));
+    }
+    merged.push_back(point);
+  }
+  return merged;
+}
+
 std::optional<Crossing> crossing(Points p, Target target) {
   std::sort(p.begin(), p.end(),
             [](const BranchPoint& a, const BranchPoint& b) { return a.field > b.field; });
+  p = merged_repeats(p);
   std::optional<std::size_t> bracket;
   for (std::size_t i = 0; i + 1 < p.size() && !bracket; ++i) {
     const bool found = target == Target::moment_at_zero_field

@@ -5,6 +5,8 @@
 // it, the cubic through the four around it, the quadratic through three or the line
 // through two.
 //
+// Points with the same field reading (a field measured again) count as one, their mean.
+//
 // The statistical error comes from the points' standard errors in both coordinates,
 // independent, carried through the fit. The model error is the spread between estimators.
 // The two quartics lean on one point further to either side, so they err to opposite
