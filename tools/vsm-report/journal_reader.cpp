@@ -8,6 +8,7 @@
 #include <exception>
 #include <future>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -170,7 +171,8 @@ std::string journal_path(const std::string& collection_path) {
 }
 
 int JournalReader::processor_workers() {
-  const auto processors = static_cast<int>(realtime::allowed_processors().size());
+  auto processors = static_cast<int>(realtime::allowed_processors().size());
+  if (processors == 0) processors = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(processors, 1, kMostWorkers);
 }
 

@@ -8,13 +8,13 @@
 // converted; a line that fails is named and left out.
 //
 // Lines are independent, so with more than one worker they are parsed on worker threads
-// and handled in line order on the caller's, with every result the same as with one: the
-// lines read on are parsed in batches (at most 64 lines or 256 KiB each, the last line
-// whole) of which at most 4 per worker are in flight, and no new batch is started while
-// those hold 32 MiB of text; and after a record found again at its indexed line, the next
-// 4 per worker indexed lines are parsed ahead, as records mostly come in the journal's
-// order. So at most some 2 000 lines and 36 MiB of the journal are held at a time, never
-// the whole of it.
+// and handled in line order on the caller's thread, every result the same as with one.
+// Memory stays bounded, whatever the journal's length: the lines read on go to the workers
+// in batches of at most 64 lines or 256 KiB (the last line whole), at most 4 batches a
+// worker in flight, and none is sent while those hold 32 MiB of text; after a record found
+// again at its indexed line, the next 4 lines a worker are parsed ahead, as records mostly
+// come in the journal's order. So at most 4 x 64 lines a worker and about 40 MiB of text
+// are read on ahead of the caller, and 4 records a worker are parsed ahead of it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
