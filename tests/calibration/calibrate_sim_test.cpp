@@ -1,5 +1,5 @@
 // The calibration against the simulated instrument with the demo bench's calibrator
-// (0.1 g of ferrous sulphate): the pick-up's true scale is 1 / 22.68 uAm2 per count.
+// (0.1 g of ferrous sulphate): the pick-up's true scale is about 1 / 22.68 uAm2 per count.
 #include <gtest/gtest.h>
 
 #include <cmath>

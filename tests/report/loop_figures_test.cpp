@@ -134,6 +134,39 @@ TEST(LoopFigures, TheFilesRoundingIsInEveryError) {
   EXPECT_NEAR(top.moment_sigma, std::hypot(below / std::sqrt(2.0), 0.1 / std::sqrt(12.0)), 1e-9);
 }
 
+// A point's dH is half the difference of two readings: a pair that happens to agree says
+// little of the readings' scatter, which the record's points show together. A crossing
+// between such points keeps the field error of the others; a step whose field still moved
+// does not widen the rest.
+TEST(LoopFigures, FieldErrorsKeepTheScatterTheRecordsReadingsShow) {
+  const auto coercive_error = [](float agreeing_spread, float moved_spread) {
+    RunState state;
+    state.sample_name = "AMOSTRA";
+    state.sample_mass = 0.25f;
+    const TrueLoop loop;
+    const auto at = [](int k) {
+      return static_cast<double>(kSteps[static_cast<std::size_t>(k - 1)]);
+    };
+    PointTable& t = state.hysteresis_table;
+    for (int p = 1; p <= kStepCount - 1; ++p) put_point(t, 1, p, at(p), loop.virgin(at(p)));
+    put_point(t, 2, 1, at(kStepCount), loop.descending(at(kStepCount)));
+    for (int p = 2; p <= kStepCount - 1; ++p)
+      put_point(t, 2, p, at(kStepCount - p + 1), loop.descending(at(kStepCount - p + 1)));
+    for (int p = 1; p <= kStepCount - 1; ++p) put_point(t, 3, p, -at(p), loop.descending(-at(p)));
+    for (int s = 1; s <= 3; ++s)
+      for (int p = 1; p <= kStepCount - 1; ++p) t.field_spread[s][p] = 0.2f;
+    // The points around Hc = 40 mT.
+    for (int p = 3; p <= 7; ++p) t.field_spread[3][p] = agreeing_spread;
+    t.field_spread[2][1] = moved_spread;
+    const LoopFigures f = loop_figures(one_record(sample_record(state, "05/03/1996"), kStepCount));
+    EXPECT_TRUE(f.coercive_field.has_value()) << f.coercive_field.note;
+    return f.coercive_field.error;
+  };
+  const double scattered = coercive_error(0.2f, 0.2f);
+  EXPECT_NEAR(coercive_error(0, 0.2f), scattered, 1e-9);
+  EXPECT_NEAR(coercive_error(0.2f, 5), scattered, 1e-9);
+}
+
 TEST(LoopFigures, BranchesStillApartAtTheTopAreNotSaturated) {
   // The descending branch of a loop of Hc 40 mT and width 400 mT stays open up to 500 mT.
   RunState state;
@@ -198,11 +231,17 @@ TEST(LoopFigures, ACrossingInsideAJumpCoversTheStepsAroundIt) {
   EXPECT_GT(f.coercive_field.error, 0.99 * 10 / std::sqrt(12.0));
   EXPECT_NE(f.coercive_field.note.find("between steps"), std::string::npos)
       << f.coercive_field.note;
-  expect_within_two_errors(f.remanence, m(0), "Mr");
-  // A residual field above 0: H = 0 lies inside the jump, next to the step of 0.
+  // Mr is the step of 0's moment, but for the residual field: whether H = 0 lies inside the
+  // jump (a residual above 0) or beside it, the error is what the residual can move it by,
+  // not the whole jump's.
   const LoopFigures above = figures({0, 10, 20, 50, 100, 200, 500}, 0.02f);
-  expect_within_two_errors(above.remanence, m(0), "Mr");
-  EXPECT_NE(above.remanence.note.find("between steps"), std::string::npos) << above.remanence.note;
+  for (const LoopFigures* g : {&f, &above}) {
+    expect_within_two_errors(g->remanence, m(0), "Mr");
+    EXPECT_LT(g->remanence.error, 0.01 * m(0));
+    EXPECT_NE(g->remanence.note.find("the step of 0, the branch jumping between steps"),
+              std::string::npos)
+        << g->remanence.note;
+  }
   // Steps fine around the same loop: the quartics follow it.
   const LoopFigures fine =
       figures({0, 0.2f, 0.4f, 0.6f, 0.8f, 1, 1.2f, 1.4f, 2, 5, 10, 500}, -0.02f);

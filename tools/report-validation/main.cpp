@@ -2,7 +2,8 @@
 // 20 seeds each, reports every Sample with vsm-report's figures, from its Collection file
 // with its journal and again from the file alone, and prints the truth tables: each
 // figure's truth, the mean reported value and error, the share of seeds within 2 reported
-// errors of the truth, and the reported error over the figure's scatter.
+// errors of the truth, and the reported error over the figure's scatter between seeds and over
+// its rms deviation from the truth.
 //   report-validation [--seeds N] [--jobs N] [--keep] PATH/TO/vsm
 #include <getopt.h>
 #include <sched.h>
@@ -70,7 +71,8 @@ std::string percent(int part, int whole) {
 
 void print_row(const std::string& sample, const Row& row, const std::vector<Seed>& seeds) {
   std::vector<double> values, errors, truths;
-  int covered = 0, with_truth = 0, absent = 0;
+  double squared_deviation = 0;
+  int covered = 0, with_truth = 0, absent = 0, compared = 0;
   for (const Seed& s : seeds) {
     const Figure& f = row.reported(s.figures);
     const std::optional<double> t = row.truth(s.truth);
@@ -84,24 +86,30 @@ void print_row(const std::string& sample, const Row& row, const std::vector<Seed
     }
     values.push_back(*f.value);
     errors.push_back(f.error);
-    if (t && std::fabs(*f.value - *t) <= kCoverageErrors * f.error) ++covered;
+    if (!t) continue;
+    ++compared;
+    squared_deviation += (*f.value - *t) * (*f.value - *t);
+    if (std::fabs(*f.value - *t) <= kCoverageErrors * f.error) ++covered;
   }
   const int n = static_cast<int>(seeds.size());
   std::string truth_text = truths.empty() ? "none" : plain_number(mean(truths));
-  std::string reported = "-", coverage, ratio = "-";
+  std::string reported = "-", coverage, ratio = "-", deviation_ratio = "-";
   if (!values.empty()) {
     Figure shown{mean(values), mean(errors), {}, {}};
     reported = figure_text(shown);
     const double scatter = spread(values);
     ratio = scatter > 0 ? plain_number(mean(errors) / scatter) : "-";
+    if (squared_deviation > 0)
+      deviation_ratio = plain_number(mean(errors) / std::sqrt(squared_deviation / compared));
   }
   // A figure the bench does not have is covered by being left out.
   if (with_truth > 0)
     coverage = percent(covered, n);
   else
     coverage = row.left_out_without_truth ? percent(absent, n) + " left out" : "no truth";
-  std::printf("%-8s %-8s %-14s %-30s %-16s %s\n", sample.c_str(), row.figure, truth_text.c_str(),
-              reported.c_str(), coverage.c_str(), ratio.c_str());
+  std::printf("%-8s %-8s %-14s %-30s %-16s %-14s %s\n", sample.c_str(), row.figure,
+              truth_text.c_str(), reported.c_str(), coverage.c_str(), ratio.c_str(),
+              deviation_ratio.c_str());
 }
 
 constexpr const char* kUsage =
@@ -247,8 +255,9 @@ int main(int argc, char** argv) {
   for (const JournalUse use : {JournalUse::read, JournalUse::ignore}) {
     std::printf("%s\n", use == JournalUse::read ? "With the journals:"
                                                 : "\nFrom the Collection files alone:");
-    std::printf("%-8s %-8s %-14s %-30s %-16s %s\n", "sample", "figure", "truth",
-                "reported (mean ± mean error)", "within 2 errors", "error/scatter");
+    std::printf("%-8s %-8s %-14s %-30s %-16s %-14s %s\n", "sample", "figure", "truth",
+                "reported (mean ± mean error)", "within 2 errors", "error/scatter",
+                "error/rms deviation");
     int journals = 0, records = 0;
     for (const ValidationCase& c : validation_cases()) {
       std::vector<Seed> measured;

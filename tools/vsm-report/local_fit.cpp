@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/run_state.h"
+
 namespace {
 constexpr int kBisections = 200;
 constexpr double kModelShare = 0.5;  // of the largest distance between estimators
@@ -11,6 +13,14 @@ const double kUniformSpread = 1 / std::sqrt(12.0);
 // errors) holds a jump of the branch.
 constexpr double kJumpSteepening = 6;
 constexpr double kJumpErrors = 10;
+// The residual field the zeroing leaves at the step of 0, in field counts, at most.
+constexpr double kZeroStepCounts = 2;
+
+// One converter count of the field readings, in mT.
+double field_count() {
+  static const double count = RunState{}.field_scale;
+  return count;
+}
 
 enum class Target { moment_at_zero_field, field_at_zero_moment };
 
@@ -137,22 +147,27 @@ std::optional<Crossing> between_quartics(const Points& p, std::size_t i, Target 
 
 // A branch that changes between two steps far faster than on either side of them (a soft
 // loop measured with coarse steps) jumps there: no fit through the points around can follow
-// it, and where in the bracket the jump lies is not known. Taken anywhere in the bracket
-// alike, the field of M = 0 is the bracket's middle, with the error of a value anywhere in
-// it (its width / sqrt(12)); M at H = 0 is either bracketing point's moment, as the jump lies
-// below or above H = 0: their mean weighted by those chances, with the spread of the two.
-std::optional<Crossing> within_a_jump(const Points& p, std::size_t i, Target target) {
-  const auto slope = [&](std::size_t a) {
-    return std::fabs(p[a].moment - p[a + 1].moment) / (p[a].field - p[a + 1].field);
+// it. The bracket [a, a + 1] holds such a jump.
+bool jumps_within(const Points& p, std::size_t a) {
+  const auto slope = [&](std::size_t b) {
+    return std::fabs(p[b].moment - p[b + 1].moment) / (p[b].field - p[b + 1].field);
   };
-  if (!(p[i].field > p[i + 1].field)) return std::nullopt;
+  if (a + 1 >= p.size() || !(p[a].field > p[a + 1].field)) return false;
   double beside = -1;
-  if (i >= 1 && p[i - 1].field > p[i].field) beside = std::max(beside, slope(i - 1));
-  if (i + 2 < p.size() && p[i + 1].field > p[i + 2].field) beside = std::max(beside, slope(i + 1));
+  if (a >= 1 && p[a - 1].field > p[a].field) beside = std::max(beside, slope(a - 1));
+  if (a + 2 < p.size() && p[a + 1].field > p[a + 2].field) beside = std::max(beside, slope(a + 1));
+  const double jump = std::fabs(p[a].moment - p[a + 1].moment);
+  const double noise = std::hypot(p[a].moment_sigma, p[a + 1].moment_sigma);
+  return beside >= 0 && slope(a) > kJumpSteepening * beside && jump > kJumpErrors * noise;
+}
+
+// Where in a jump's bracket the jump lies is not known. Taken anywhere in the bracket alike,
+// the field of M = 0 is the bracket's middle, with the error of a value anywhere in it (its
+// width / sqrt(12)); M at H = 0 is either bracketing point's moment, as the jump lies below
+// or above H = 0: their mean weighted by those chances, with the spread of the two.
+std::optional<Crossing> within_a_jump(const Points& p, std::size_t i, Target target) {
+  if (!jumps_within(p, i)) return std::nullopt;
   const double jump = std::fabs(p[i].moment - p[i + 1].moment);
-  const double noise = std::hypot(p[i].moment_sigma, p[i + 1].moment_sigma);
-  if (beside < 0 || !(slope(i) > kJumpSteepening * beside) || !(jump > kJumpErrors * noise))
-    return std::nullopt;
   const double width = p[i].field - p[i + 1].field;
   const double field_noise = std::hypot(p[i].field_sigma, p[i + 1].field_sigma);
   Crossing c;
@@ -174,6 +189,32 @@ std::optional<Crossing> within_a_jump(const Points& p, std::size_t i, Target tar
   return c;
 }
 
+// The step of 0 reads the residual field the zeroing leaves, a count or so: its point is the
+// moment at H = 0 but for that residual. Where the branch jumps beside it, no fit follows
+// the branch through it, and the chance the jump lies between the point and H = 0 is no more
+// than that of the branch being as steep there as in the jump: the point's moment is carried
+// to H = 0 along the bracket that holds H = 0, the correction counted whole, and the
+// residual and the point's field error count through the steepest slope beside it.
+std::optional<Crossing> at_the_zero_step(const Points& p, std::size_t i) {
+  const std::size_t z = std::fabs(p[i].field) <= std::fabs(p[i + 1].field) ? i : i + 1;
+  if (!(std::fabs(p[z].field) <= kZeroStepCounts * field_count())) return std::nullopt;
+  double steepest = -1;
+  for (const std::size_t a : {z, z - 1}) {
+    if (a < p.size() && jumps_within(p, a))
+      steepest = std::max(steepest,
+                          std::fabs(p[a].moment - p[a + 1].moment) / (p[a].field - p[a + 1].field));
+  }
+  if (steepest < 0) return std::nullopt;
+  const double slope = (p[i].moment - p[i + 1].moment) / (p[i].field - p[i + 1].field);
+  Crossing c;
+  c.points = 1;
+  c.first_line = c.last_line = p[z].line;
+  c.value = p[z].moment - slope * p[z].field;
+  c.model = steepest * std::fabs(p[z].field);
+  c.statistical = std::hypot(p[z].moment_sigma, steepest * p[z].field_sigma);
+  return c;
+}
+
 std::optional<Crossing> crossing(Points p, Target target) {
   std::sort(p.begin(), p.end(),
             [](const BranchPoint& a, const BranchPoint& b) { return a.field > b.field; });
@@ -186,6 +227,8 @@ std::optional<Crossing> crossing(Points p, Target target) {
   }
   if (!bracket) return std::nullopt;
   const std::size_t i = *bracket;
+  if (target == Target::moment_at_zero_field)
+    if (const auto c = at_the_zero_step(p, i)) return c;
   if (const auto c = within_a_jump(p, i, target)) return c;
   if (const auto c = between_quartics(p, i, target)) return c;
   struct Estimate {
@@ -241,6 +284,8 @@ std::string fit_name(const Crossing& crossing) {
       return "quadratic through 3 points";
     case 0:
       return "between steps (the branch jumps there)";
+    case 1:
+      return "the step of 0, the branch jumping between steps beside it";
     default:
       return "line through 2 points";
   }

@@ -17,7 +17,9 @@
 // crossing lies between the two that bracket it: the error is at least that of a value
 // anywhere between them (their distance / sqrt(12)). Where the branch jumps between two
 // steps, far steeper there than beside them, no fit follows it: the crossing is taken
-// anywhere between those steps.
+// anywhere between those steps, except that M at H = 0 is the moment at the step of 0 where
+// that step's point lies beside the jump (it is measured at H = 0 but for the residual
+// field the zeroing leaves).
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,8 @@ struct Crossing {
   double statistical = 0;             // from the points' errors
   double model = 0;                   // from the spread between estimators
   int first_line = 0, last_line = 0;  // lines of the points the value was taken from
-  // 6 the two quartics, 4 cubic, 3 quadratic, 2 line, 0 between the steps of a jump
+  // 6 the two quartics, 4 cubic, 3 quadratic, 2 line, 1 the step of 0 beside a jump, 0
+  // between the steps of a jump
   int points = 0;
 };
 
@@ -44,5 +47,6 @@ std::optional<Crossing> moment_at_zero_field(std::vector<BranchPoint> branch);
 std::optional<Crossing> field_at_zero_moment(std::vector<BranchPoint> branch);
 
 // "quartics through 2 x 5 of 6 points", "cubic through 4 points", "quadratic through 3
-// points", "line through 2 points" or "between steps (the branch jumps there)".
+// points", "line through 2 points", "the step of 0, the branch jumping between steps beside
+// it" or "between steps (the branch jumps there)".
 std::string fit_name(const Crossing& crossing);

@@ -54,13 +54,41 @@ double field_error(double spread, double factor) {
   return std::hypot(spread, field_count_error() * factor);
 }
 
+// A point's dH is half the difference of its two readings: its square is, on average, the
+// square of their mean's error, but one pair alone often comes out far below it (two
+// readings that happen to agree). The record's points together show the readings' scatter:
+// the median of their squares over its value for one degree of freedom (0.455) is that
+// error, and no point's dH is taken below it. The median leaves out the few steps whose
+// field still moved while they were measured.
+constexpr double kMedianOfOneDegree = 0.4549364;
+
+double pooled_spread(std::vector<double> spreads) {
+  // A value that is no number has no order: it says nothing of the scatter.
+  std::erase_if(spreads, [](double s) { return std::isnan(s); });
+  if (spreads.empty()) return 0;
+  for (double& s : spreads) s *= s;
+  const auto middle = spreads.begin() + static_cast<std::ptrdiff_t>(spreads.size() / 2);
+  std::nth_element(spreads.begin(), middle, spreads.end());
+  return std::sqrt(*middle / kMedianOfOneDegree);
+}
+
 // The error of a mean of two measurements of errors a and b.
 double pair_error(double a, double b) {
   return std::sqrt(a * a + b * b) / 2;
 }
 
+// The pooled dH of the journal's measured points.
+double measured_pooled_spread(const JournalRecord& sample) {
+  std::vector<double> spreads;
+  for (const auto& [where, m] : sample.measured) spreads.push_back(m.field_spread);
+  return pooled_spread(std::move(spreads));
+}
+
 void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecordPoint>& journal,
-                 const JournalRecord& sample, char curve) {
+                 const JournalRecord& sample, char curve, double pooled) {
+  const auto field_error = [pooled](double spread, double factor) {
+    return ::field_error(std::max(spread, pooled), factor);
+  };
   for (std::size_t i = 0; i < record.size(); ++i) {
     CurvePoint& r = record[i];
     const JournalRecordPoint& j = journal[i];
@@ -139,8 +167,9 @@ bool take_journal_values(SampleReport& sample, const JournalRecord& journal) {
                           number_text(sample.mass) + ": not used";
     return false;
   }
-  take_points(sample.hysteresis_points, journal.his, journal, 'H');
-  take_points(sample.remanence_points, journal.rem, journal, 'R');
+  const double pooled = measured_pooled_spread(journal);
+  take_points(sample.hysteresis_points, journal.his, journal, 'H', pooled);
+  take_points(sample.remanence_points, journal.rem, journal, 'R', pooled);
   sample.from_journal = true;
   sample.mass = journal.mass_g;
   sample.mass_sigma = 0;
@@ -152,6 +181,12 @@ bool take_journal_values(SampleReport& sample, const JournalRecord& journal) {
 
 void take_collection_errors(SampleReport& sample) {
   sample.mass_sigma = written_step(sample.mass) * kUniformSpread;
+  std::vector<double> spreads;
+  for (const Curve* curve : {&sample.hysteresis, &sample.remanence})
+    for (int s = 1; s <= 3; ++s)
+      for (const CurvePoint& p : curve->segment[s])
+        spreads.push_back(error_as_written(p.field_spread));
+  const double pooled = pooled_spread(std::move(spreads));
   for (auto [curve, combined_field] :
        {std::pair{&sample.hysteresis, true}, {&sample.remanence, false}}) {
     for (int s = 1; s <= 3; ++s) {
@@ -159,7 +194,8 @@ void take_collection_errors(SampleReport& sample) {
       for (CurvePoint& p : curve->segment[s]) {
         p.moment_sigma = with_rounding(p.moment, p.moment_error, pair);
         const double field_pair = combined_field ? pair : 1;
-        p.field_sigma = std::hypot(with_rounding(p.field, p.field_spread, field_pair),
+        const double spread = std::max(error_as_written(p.field_spread), pooled);
+        p.field_sigma = std::hypot(with_rounding(p.field, spread, field_pair),
                                    field_count_error() * field_pair);
       }
     }

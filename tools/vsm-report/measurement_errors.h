@@ -12,6 +12,10 @@
 // is sqrt(e1^2 + e2^2) / 2. The journal's measured points give both e1 and e2; the file
 // alone gives their mean, and the two errors of a pair, measured alike at opposite fields,
 // are taken as equal: the mean's error is then dM / sqrt(2).
+//
+// A point's dH is half the difference of its two field readings, which often agree by
+// chance: no point's dH is taken below the readings' scatter that the record's points show
+// together.
 #include <string>
 
 #include "vsm-report/journal_reader.h"
