@@ -200,6 +200,10 @@ std::optional<JournalRecord> record_of(LineForm& form, const json& o) {
   if (!form.good()) return std::nullopt;
   if (scale && scale_error && *scale > 0)
     record.moment_scale_relative_error = *scale_error / *scale;
+  if (const json* holder = member_of(o, "holder"); holder != nullptr && holder->is_object()) {
+    const json* number = member_of(*holder, "number");
+    record.holder_corrected = number != nullptr && number->is_number() && *number != 0;
+  }
   record.mass_g = static_cast<float>(*mass);
   record.mass_typed = form.text(o, "mass_typed");
   record.start_time = form.text(o, "start_time");
@@ -292,7 +296,8 @@ class KeptMembers {
         if (name == "calibration") return Place::calibration;
         if (name == "his" || name == "rem") return Place::point_list;
         if (name == "points") return Place::measured_list;
-        if (any_of({"type", "aborted", "mass_g", "mass_typed", "start_time"})) return Place::kept;
+        if (any_of({"type", "aborted", "mass_g", "mass_typed", "start_time", "holder"}))
+          return Place::kept;
         return std::nullopt;
       case Place::collection:
         if (name == "first_line") return Place::kept;

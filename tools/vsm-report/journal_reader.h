@@ -43,6 +43,8 @@ struct JournalRecord {
   float mass_g = 0;
   // The calibration's moment_scale_error over moment_scale; none when it is not known.
   std::optional<double> moment_scale_relative_error;
+  // The Sample's moments had an empty holder's, read from the holder file, taken off.
+  bool holder_corrected = false;
   std::vector<JournalRecordPoint> his, rem;
   // By curve ('H' or 'R'), Segment and index: the last measurement of that point.
   std::map<std::tuple<char, int, int>, MeasuredError> measured;
