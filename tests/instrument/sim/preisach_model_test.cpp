@@ -1,7 +1,8 @@
 // The Preisach model against a brute-force one: a dense crowd of rectangular hysterons
 // drawn from the same distributions, switched one by one, must follow the same branches
-// through any history. Then what the continuous distribution brings: smooth branches, and
-// the Preisach memory rules exactly.
+// through any history; the branches are the documented distributions integrated
+// independently, to ten digits. Then what the continuous distribution brings: smooth
+// branches, and the Preisach memory rules exactly.
 #include "instrument/sim/preisach_model.h"
 
 #include <gtest/gtest.h>
