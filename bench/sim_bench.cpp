@@ -85,4 +85,21 @@ void BM_PreisachModelApply(benchmark::State& st) {
 }
 BENCHMARK(BM_PreisachModelApply)->Unit(benchmark::kNanosecond);
 
+// Minor loops of the same magnet, +-10 to +-90 mT in 1 mT steps: from a turning field inside
+// the distribution both ends of every hysteron's interval move, the costliest integral.
+void BM_PreisachModelMinorLoops(benchmark::State& st) {
+  PreisachModel model({50, 10, 10});
+  std::vector<double> fields;
+  for (double a = 10; a < 100; a += 10) {
+    for (double h = -a; h < a; h += 1) fields.push_back(h);
+    for (double h = a; h > -a; h -= 1) fields.push_back(h);
+  }
+  std::size_t next = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(model.apply(fields[next]));
+    next = next + 1 == fields.size() ? 0 : next + 1;
+  }
+}
+BENCHMARK(BM_PreisachModelMinorLoops)->Unit(benchmark::kNanosecond);
+
 }  // namespace

@@ -211,6 +211,24 @@ TEST_F(Journal, RecordsAreFoundInTheJournalsOrder) {
 
 // A line whose members come in another order than the program writes them (its point
 // lists before its record's AMO line) gives the same record.
+TEST_F(Journal, AHolderCorrectedSampleCarriesTheHolderFilesRounding) {
+  // The holder's moment taken off every point is its Collection file value, to 2 decimals.
+  const double rounding = 0.01 / std::sqrt(12.0);
+  for (const auto& [holder, extra] : {std::pair{"", 0.0},
+                                      {"\"holder\":{\"number\":0,\"mass_g\":0},", 0.0},
+                                      {"\"holder\":{\"number\":3,\"mass_g\":0.28},", rounding}}) {
+    SCOPED_TRACE(holder);
+    std::vector<ReportIssue> issues;
+    const SampleReport r = report(replaced(sample_line(kFirstLine, 1e-3), "\"aborted\":false,",
+                                           std::string("\"aborted\":false,") + holder),
+                                  issues);
+    ASSERT_TRUE(r.from_journal) << r.journal_note;
+    EXPECT_NEAR(r.hysteresis.segment[2][0].moment_sigma,
+                std::hypot(std::hypot(0.03, 0.04) / 2, extra), 1e-9);
+    EXPECT_NEAR(r.remanence.segment[1][0].moment_sigma, std::hypot(0.0104, extra), 1e-7);
+  }
+}
+
 TEST(JournalReader, TakesTheMembersInAnyOrder) {
   const std::string line = sample_line(kFirstLine, 1e-3);
   const std::string collection =

@@ -4,540 +4,376 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
-#include <cmath>
-#include <nlohmann/json.hpp>
+#include <deque>
+#include <exception>
+#include <future>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "core/file_errors.h"
-#include "core/program_exit.h"
+#include "instrument/realtime_scheduling.h"
 #include "vsm-report/bounded_lines.h"
+#include "vsm-report/journal_line.h"
 #include "vsm-report/regular_file.h"
+#include "vsm-report/worker_pool.h"
 
 namespace {
-using nlohmann::json;
+// The read-ahead's bounds (see the header).
+constexpr std::size_t kBatchLines = 64;
+constexpr std::size_t kBatchBytes = 256u << 10;
+constexpr std::size_t kBytesInFlight = 32u << 20;
+constexpr std::size_t kBatchesPerWorker = 4;
+constexpr std::size_t kAheadPerWorker = 4;
 
-// The table bounds of the data model: Segments 1 to 5, points 0 to 20.
-constexpr int kLastSegment = 5;
-constexpr int kLastIndex = 20;
-
-std::string quoted(std::string_view text) {
-  return '"' + std::string(text) + '"';
-}
-
-// The member of an object, or none; an object's first member of that name counts.
-const json* member_of(const json& o, const char* name) {
-  const auto found = o.find(name);
-  return found == o.end() ? nullptr : &*found;
-}
-
-// Reads the members of one line in the documented form; the first member that is not in
-// it is kept in problem, and every later read gives none.
-class LineForm {
+// The journal's bytes, read again at a stored Sample's line: the file, or the text held in
+// memory. Shared with the workers that read lines ahead, so it lasts as long as they do.
+class JournalBytes {
  public:
-  bool good() const { return problem.empty(); }
-
-  const json* member(const json& o, const char* name, const char* where) {
-    if (!good()) return nullptr;
-    const json* value = member_of(o, name);
-    if (value == nullptr) fail(std::string("no ") + quoted(name) + where);
-    return value;
+  JournalBytes(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit JournalBytes(std::string text) : text_(std::move(text)) {}
+  ~JournalBytes() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  JournalBytes(const JournalBytes&) = delete;
+  JournalBytes& operator=(const JournalBytes&) = delete;
 
-  // A number in the single-precision range; none when absent (with absent_ok) or null.
-  std::optional<double> number(const json& o, const char* name, const char* where = "",
-                               bool absent_ok = false, bool null_ok = false) {
-    const auto value = any_number(o, name, where, absent_ok, null_ok);
-    if (value && std::fabs(*value) > FLT_MAX) {
-      fail(quoted(name) + where + " is beyond the single-precision range");
-      return std::nullopt;
+  // The bytes as they are now: fewer when the file has been cut short since.
+  std::string read(std::uint64_t offset, std::size_t length) const {
+    if (fd_ < 0) return offset < text_.size() ? text_.substr(offset, length) : std::string{};
+    std::string bytes(length, '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got =
+          ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw file_error(errno, path_);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
     }
-    return value;
-  }
-
-  // Any number JSON holds (a double), before a range is checked.
-  std::optional<double> any_number(const json& o, const char* name, const char* where,
-                                   bool absent_ok = false, bool null_ok = false) {
-    if (!good()) return std::nullopt;
-    const json* value = member_of(o, name);
-    if (value == nullptr) {
-      if (!absent_ok) fail(std::string("no ") + quoted(name) + where);
-      return std::nullopt;
-    }
-    if (null_ok && value->is_null()) return std::nullopt;
-    if (!value->is_number()) {
-      fail(quoted(name) + where + " is not a number");
-      return std::nullopt;
-    }
-    return value->get<double>();
-  }
-
-  // An error or a spread: a number not below 0.
-  std::optional<double> error(const json& o, const char* name, const char* where = "",
-                              bool null_ok = false) {
-    const auto value = number(o, name, where, false, null_ok);
-    if (value && *value < 0) {
-      fail(quoted(name) + where + " is negative");
-      return std::nullopt;
-    }
-    return value;
-  }
-
-  // A whole number from low to high.
-  std::optional<int> whole(const json& o, const char* name, int low, int high, const char* where) {
-    const auto value = any_number(o, name, where);
-    if (!value) return std::nullopt;
-    if (*value != std::floor(*value) || *value < low || *value > high) {
-      fail(quoted(name) + where + " is not a whole number from " + std::to_string(low) + " to " +
-           std::to_string(high));
-      return std::nullopt;
-    }
-    return static_cast<int>(*value);
-  }
-
-  std::string text(const json& o, const char* name) {
-    const json* value = good() ? member_of(o, name) : nullptr;
-    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string{};
-  }
-
-  void fail(std::string message) {
-    if (good()) problem = std::move(message);
-  }
-
-  std::string problem;
-};
-
-void points_of(LineForm& form, const json& list, const char* where,
-               std::vector<JournalRecordPoint>& points) {
-  if (!list.is_array()) {
-    form.fail(std::string("the list") + where + " is not a list");
-    return;
-  }
-  for (const json& o : list) {
-    if (!o.is_object()) {
-      form.fail(std::string("a point") + where + " is not an object");
-      return;
-    }
-    const auto segment = form.whole(o, "segment", 1, kLastSegment, where);
-    const auto index = form.whole(o, "index", 0, kLastIndex, where);
-    const auto field = form.number(o, "field_mt", where);
-    const auto spread = form.error(o, "field_spread_mt", where);
-    const auto moment = form.number(o, "moment_uam2", where);
-    const auto error = form.error(o, "moment_error_uam2", where);
-    if (!form.good()) return;
-    points.push_back({*segment, *index, static_cast<float>(*field), static_cast<float>(*spread),
-                      static_cast<float>(*moment), static_cast<float>(*error)});
-  }
-}
-
-// Measured points without every member are left out: they only refine the errors. Those
-// members that are there are checked all the same.
-void measured_of(LineForm& form, const json& list,
-                 std::map<std::tuple<char, int, int>, MeasuredError>& measured) {
-  if (!list.is_array()) {
-    form.fail("\"points\" is not a list");
-    return;
-  }
-  constexpr const char* kWhere = " of a measured point";
-  for (const json& o : list) {
-    if (!o.is_object()) {
-      form.fail("a measured point is not an object");
-      return;
-    }
-    const std::string curve = form.text(o, "curve");
-    const bool whole = (curve == "HIS" || curve == "REM") && o.contains("segment") &&
-                       o.contains("index") && o.contains("moment_error_uam2") &&
-                       o.contains("field_spread_mt");
-    if (!whole) continue;
-    const auto segment = form.whole(o, "segment", 1, kLastSegment, kWhere);
-    const auto index = form.whole(o, "index", 0, kLastIndex, kWhere);
-    const auto error = form.error(o, "moment_error_uam2", kWhere);
-    const auto spread = form.error(o, "field_spread_mt", kWhere);
-    if (!form.good()) return;
-    measured[{curve[0], *segment, *index}] = {*error, *spread};
-  }
-}
-
-std::string form_issue(const LineForm& form) {
-  return "not a journal line of the documented form: " + form.problem + " (ignored)";
-}
-
-enum class LineKind { other, stored_sample };
-
-// What one line is, and for a stored Sample the AMO line of its record in first_line.
-// With sample, the rest of the line is checked and converted into it.
-LineKind read_line(LineForm& form, const json& o, std::string& first_line, JournalRecord* sample) {
-  if (!o.is_object()) {
-    form.fail("not a JSON object");
-    return LineKind::other;
-  }
-  if (form.text(o, "type") != "sample") return LineKind::other;
-  const json* aborted = member_of(o, "aborted");
-  const json* collection = member_of(o, "collection");
-  if ((aborted != nullptr && aborted->is_boolean() && aborted->get<bool>()) ||
-      collection == nullptr || collection->is_null())
-    return LineKind::other;  // not stored in a Collection file
-  const json* line_text = collection->is_object() ? member_of(*collection, "first_line") : nullptr;
-  if (line_text == nullptr || !line_text->is_string()) {
-    form.fail("\"collection\" is not an object with a text \"first_line\"");
-    return LineKind::other;
-  }
-  first_line = line_text->get<std::string>();
-  if (sample == nullptr) return LineKind::stored_sample;
-
-  JournalRecord record;
-  const auto mass = form.number(o, "mass_g");
-  const json* calibration = form.member(o, "calibration", "");
-  const json* his = form.member(o, "his", "");
-  const json* rem = form.member(o, "rem", "");
-  if (form.good() && !calibration->is_object()) form.fail("\"calibration\" is not an object");
-  const json& calibration_members = form.good() ? *calibration : json::object();
-  // The scale's error is null when the program held no record of its calibration.
-  const auto scale =
-      form.number(calibration_members, "moment_scale", " of the calibration", true, true);
-  const auto scale_error =
-      form.good() && calibration_members.contains("moment_scale_error")
-          ? form.error(calibration_members, "moment_scale_error", " of the calibration", true)
-          : std::nullopt;
-  if (form.good()) points_of(form, *his, " of \"his\"", record.his);
-  if (form.good()) points_of(form, *rem, " of \"rem\"", record.rem);
-  if (const json* points = member_of(o, "points"); form.good() && points != nullptr)
-    measured_of(form, *points, record.measured);
-  if (!form.good()) return LineKind::other;
-  if (scale && scale_error && *scale > 0)
-    record.moment_scale_relative_error = *scale_error / *scale;
-  record.mass_g = static_cast<float>(*mass);
-  record.mass_typed = form.text(o, "mass_typed");
-  record.start_time = form.text(o, "start_time");
-  *sample = std::move(record);
-  return LineKind::stored_sample;
-}
-
-// Where an object or list stands in a line, for the members kept of it.
-enum class Place {
-  line,
-  collection,
-  calibration,
-  point_list,
-  point,
-  measured_list,
-  measured,
-  kept
-};
-
-// A SAX handler that builds, of one line, only the members read above: a journal line is
-// mostly members the report has no use for (a measured point's counts, DAC codes, times).
-// The point lists, the bulk of what is kept, are kept only when wanted: always, or once
-// the line's first_line is known to be the one looked for.
-class KeptMembers {
- public:
-  void start(bool lists, const std::string* looked_for) {
-    line_ = json();
-    stack_.clear();
-    skip_depth_ = 0;
-    skip_next_ = first_line_next_ = lists_left_out_ = false;
-    lists_ = lists;
-    looked_for_ = looked_for;
-  }
-  const json& line() const { return line_; }
-  // A point list came before the line's first_line and was not kept.
-  bool lists_left_out() const { return lists_left_out_; }
-
-  bool null() { return value(nullptr); }
-  bool boolean(bool b) { return value(b); }
-  bool number_integer(json::number_integer_t n) { return value(n); }
-  bool number_unsigned(json::number_unsigned_t n) { return value(n); }
-  // A number beyond a double's range is not a number JSON can hold here.
-  bool number_float(json::number_float_t n, const json::string_t&) {
-    return std::isfinite(n) && value(n);
-  }
-  bool string(json::string_t& s) {
-    if (first_line_next_ && skip_depth_ == 0 && looked_for_ != nullptr && s == *looked_for_)
-      lists_ = true;
-    first_line_next_ = false;
-    return value(s);
-  }
-  bool binary(json::binary_t&) { return true; }
-  bool start_object(std::size_t) { return open(json::value_t::object); }
-  bool start_array(std::size_t) { return open(json::value_t::array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(json::string_t& name) {
-    if (skip_depth_ > 0) return true;
-    const Frame& frame = stack_.back();
-    const std::optional<Place> place = member_place(frame.place, name);
-    if (place && (*place == Place::point_list || *place == Place::measured_list) && !lists_) {
-      lists_left_out_ = true;
-      skip_next_ = true;
-      return true;
-    }
-    skip_next_ = !place || frame.container->contains(name);
-    if (skip_next_) return true;
-    next_place_ = *place;
-    first_line_next_ = frame.place == Place::collection;
-    key_ = std::move(name);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
+    bytes.resize(done);
+    return bytes;
   }
 
  private:
-  struct Frame {
-    json* container;
-    Place place;
-  };
-
-  // Where a member of an object at this place stands; none when it is not read.
-  static std::optional<Place> member_place(Place of, std::string_view name) {
-    const auto any_of = [&](std::initializer_list<std::string_view> names) {
-      return std::find(names.begin(), names.end(), name) != names.end();
-    };
-    switch (of) {
-      case Place::line:
-        if (name == "collection") return Place::collection;
-        if (name == "calibration") return Place::calibration;
-        if (name == "his" || name == "rem") return Place::point_list;
-        if (name == "points") return Place::measured_list;
-        if (any_of({"type", "aborted", "mass_g", "mass_typed", "start_time"})) return Place::kept;
-        return std::nullopt;
-      case Place::collection:
-        if (name == "first_line") return Place::kept;
-        return std::nullopt;
-      case Place::calibration:
-        if (name == "moment_scale" || name == "moment_scale_error") return Place::kept;
-        return std::nullopt;
-      case Place::point:
-        if (any_of({"segment", "index", "field_mt", "field_spread_mt", "moment_uam2",
-                    "moment_error_uam2"}))
-          return Place::kept;
-        return std::nullopt;
-      case Place::measured:
-        if (any_of({"curve", "segment", "index", "moment_error_uam2", "field_spread_mt"}))
-          return Place::kept;
-        return std::nullopt;
-      case Place::kept:
-      case Place::point_list:
-      case Place::measured_list:
-        return Place::kept;
-    }
-    return std::nullopt;
-  }
-
-  // Puts a value where it stands: the line itself, the member named last, or the list's
-  // next entry.
-  json* put(json&& v) {
-    if (stack_.empty()) {
-      line_ = std::move(v);
-      return &line_;
-    }
-    json& container = *stack_.back().container;
-    if (container.is_array()) {
-      container.push_back(std::move(v));
-      return &container.back();
-    }
-    return &(container[key_] = std::move(v));
-  }
-
-  // Nothing is built of a value passed over.
-  template <typename Value>
-  bool value(const Value& v) {
-    if (skip_depth_ > 0) return true;
-    if (std::exchange(skip_next_, false)) return true;
-    put(json(v));
-    return true;
-  }
-
-  bool open(json::value_t type) {
-    first_line_next_ = false;
-    if (skip_depth_ > 0 || std::exchange(skip_next_, false)) {
-      ++skip_depth_;
-      return true;
-    }
-    Place place = Place::kept;
-    if (stack_.empty()) {
-      if (type != json::value_t::object) {
-        // Not a journal line: only its kind is needed.
-        line_ = json(type);
-        ++skip_depth_;
-        return true;
-      }
-      place = Place::line;
-    } else if (const Frame& parent = stack_.back(); parent.container->is_object()) {
-      place = next_place_;
-    } else if (type == json::value_t::object && parent.place == Place::point_list) {
-      place = Place::point;
-    } else if (type == json::value_t::object && parent.place == Place::measured_list) {
-      place = Place::measured;
-    }
-    stack_.push_back({put(json(type)), place});
-    return true;
-  }
-
-  bool close() {
-    if (skip_depth_ > 0)
-      --skip_depth_;
-    else
-      stack_.pop_back();
-    return true;
-  }
-
-  json line_;
-  std::vector<Frame> stack_;
-  std::string key_;
-  Place next_place_ = Place::kept;
-  int skip_depth_ = 0;  // of the objects and lists passed over, the current one included
-  bool skip_next_ = false;
-  bool first_line_next_ = false;
-  bool lists_ = false;
-  bool lists_left_out_ = false;
-  const std::string* looked_for_ = nullptr;
+  int fd_ = -1;
+  std::string path_;
+  std::string text_;
 };
+
+// A line read on, and what it is.
+struct ReadLine {
+  int number = 0;
+  std::uint64_t offset = 0;
+  std::size_t length = 0;
+  bool too_long = false, ended = false, empty = false;
+  // With workers, the line's text, kept after it is parsed only while it may be needed
+  // again: a stored Sample whose record was not converted.
+  std::string text;
+  JournalLine line;
+};
+
+ReadLine read_line_of(const BoundedLines::Line& line) {
+  ReadLine read;
+  read.number = line.number;
+  read.offset = line.offset;
+  read.length = line.length;
+  read.too_long = line.too_long;
+  read.ended = line.ended;
+  read.empty = !line.too_long && line.text.empty();
+  return read;
+}
+
+// Lines read on, handed to a worker.
+struct LineBatch {
+  std::vector<ReadLine> lines;
+  std::size_t bytes = 0;  // of their texts
+  // Every stored Sample's record converted, or only that of the AMO line wanted.
+  bool every = false;
+  std::optional<std::string> wanted;
+};
+
+LineBatch parse_batch(LineBatch batch) {
+  JournalLineReader reader;
+  const std::string* wanted = batch.wanted ? &*batch.wanted : nullptr;
+  for (ReadLine& line : batch.lines) {
+    if (line.too_long || line.empty) continue;
+    line.line = reader.read(line.text, batch.every, wanted);
+    if (line.line.kind != JournalLine::Kind::stored_sample || line.line.converted)
+      std::string().swap(line.text);
+  }
+  return batch;
+}
 }  // namespace
 
-// One handler for every line: it keeps its buffers from one line to the next.
-class JournalReader::Parser {
- public:
-  // Parses one line; its point lists are kept with lists, or when its first_line is
-  // looked_for. False when it is not whole JSON.
-  bool parse(std::string_view text, bool lists, const std::string* looked_for = nullptr) {
-    kept.start(lists, looked_for);
-    return json::sax_parse(text.data(), text.data() + text.size(), &kept);
+struct JournalReader::State {
+  struct Entry {
+    int line = 0;
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+    bool damaged = false;  // found not to be of the documented form
+  };
+  struct InFlight {
+    std::future<LineBatch> lines;
+    std::size_t bytes = 0;
+  };
+  struct Ahead {
+    std::size_t entry = 0;
+    std::future<JournalLine> line;
+  };
+
+  State(std::string label, std::shared_ptr<const JournalBytes> source,
+        std::unique_ptr<BoundedLines> input, int worker_count)
+      : path(std::move(label)),
+        bytes(std::move(source)),
+        lines(std::move(input)),
+        workers(static_cast<std::size_t>(std::max(1, worker_count))) {
+    if (workers > 1) pool = std::make_unique<WorkerPool>(static_cast<int>(workers));
   }
 
-  KeptMembers kept;
+  std::optional<JournalRecord> read_on(const std::string* amo_line);
+  std::optional<JournalRecord> take(ReadLine& read, std::string_view text,
+                                    const std::string* amo_line);
+  bool next_batch(const std::string* amo_line);
+  void send_batches(const std::string* amo_line);
+  void send(LineBatch batched);
+  JournalLine indexed(std::size_t entry);
+  void read_ahead_after(std::size_t entry);
+
+  std::string path;
+  std::shared_ptr<const JournalBytes> bytes;
+  std::unique_ptr<BoundedLines> lines;  // read as far as the records looked for
+  const std::size_t workers;
+  JournalLineReader reader;    // the caller's thread's
+  std::vector<Entry> entries;  // every stored Sample passed over, in line order
+  std::unordered_map<std::string, std::vector<std::size_t>> stored;  // entries by AMO line
+  std::vector<JournalIssue> issues;
+  int last_found_line = 0;
+
+  // With workers: the lines read on and sent, in line order; the batch being handled.
+  std::deque<InFlight> in_flight;
+  std::size_t bytes_in_flight = 0;
+  bool all_sent = false;
+  LineBatch batch;
+  std::size_t batch_next = 0;
+  // The last stored Sample read on was not the record looked for: the records are being
+  // looked for further on, and the lines read on are indexed, not converted.
+  bool passing_over = false;
+  // Entries parsed ahead, in line order.
+  std::deque<Ahead> ahead;
+  // Last: the workers are stopped and joined before anything they may use goes.
+  std::unique_ptr<WorkerPool> pool;
 };
+
 std::string journal_path(const std::string& collection_path) {
   return collection_path + ".jsonl";
 }
 
-JournalReader::JournalReader(std::string path)
-    : path_(std::move(path)), parser_(std::make_unique<Parser>()) {}
-
-JournalReader::JournalReader(JournalReader&& other) noexcept
-    : path_(std::move(other.path_)),
-      fd_(std::exchange(other.fd_, -1)),
-      text_(std::move(other.text_)),
-      lines_(std::move(other.lines_)),
-      parser_(std::move(other.parser_)),
-      stored_(std::move(other.stored_)),
-      issues_(std::move(other.issues_)),
-      last_found_line_(other.last_found_line_) {}
-
-JournalReader& JournalReader::operator=(JournalReader&& other) noexcept {
-  if (this == &other) return *this;
-  if (fd_ >= 0) ::close(fd_);
-  path_ = std::move(other.path_);
-  fd_ = std::exchange(other.fd_, -1);
-  text_ = std::move(other.text_);
-  lines_ = std::move(other.lines_);
-  parser_ = std::move(other.parser_);
-  stored_ = std::move(other.stored_);
-  issues_ = std::move(other.issues_);
-  last_found_line_ = other.last_found_line_;
-  return *this;
+int JournalReader::processor_workers() {
+  auto processors = static_cast<int>(realtime::allowed_processors().size());
+  if (processors == 0) processors = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(processors, 1, kMostWorkers);
 }
 
-JournalReader::~JournalReader() {
-  if (fd_ >= 0) ::close(fd_);
+JournalReader::JournalReader(std::unique_ptr<State> state) : state_(std::move(state)) {}
+JournalReader::JournalReader(JournalReader&&) noexcept = default;
+JournalReader& JournalReader::operator=(JournalReader&&) noexcept = default;
+JournalReader::~JournalReader() = default;
+
+std::optional<JournalReader> JournalReader::open(const std::string& collection_path, int workers) {
+  std::string path = journal_path(collection_path);
+  if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return std::nullopt;
+  const int fd = open_regular_file(path);
+  auto bytes = std::make_shared<const JournalBytes>(fd, path);
+  auto lines = std::make_unique<BoundedLines>(fd, path, kLineLimit);
+  return JournalReader(
+      std::make_unique<State>(std::move(path), std::move(bytes), std::move(lines), workers));
 }
 
-std::optional<JournalReader> JournalReader::open(const std::string& collection_path) {
-  JournalReader reader(journal_path(collection_path));
-  if (::access(reader.path_.c_str(), F_OK) != 0 && errno == ENOENT) return std::nullopt;
-  reader.fd_ = open_regular_file(reader.path_);
-  reader.lines_ = std::make_unique<BoundedLines>(reader.fd_, reader.path_, kLineLimit);
-  return reader;
+JournalReader JournalReader::from_text(std::string text, std::string label, int workers) {
+  auto lines = std::make_unique<BoundedLines>(text, kLineLimit);
+  auto bytes = std::make_shared<const JournalBytes>(std::move(text));
+  return JournalReader(
+      std::make_unique<State>(std::move(label), std::move(bytes), std::move(lines), workers));
 }
 
-JournalReader JournalReader::from_text(std::string text, std::string label) {
-  JournalReader reader(std::move(label));
-  reader.text_ = std::move(text);
-  reader.lines_ = std::make_unique<BoundedLines>(reader.text_, kLineLimit);
-  return reader;
+const std::string& JournalReader::path() const {
+  return state_->path;
 }
 
-// A line of the record looked for (none: to the end) is converted from the one parse that
-// read it; every other stored Sample's line is indexed by its AMO line, so that it is read
-// again only when its record comes later.
-std::optional<JournalRecord> JournalReader::read_on(const std::string* amo_line) {
-  const std::string limit = std::to_string(kLineLimit);
-  for (BoundedLines::Line line; lines_->next(line);) {
-    if (line.too_long) {
-      issues_.push_back({line.number, "a line of more than " + limit + " bytes (not read)"});
-      continue;
-    }
-    if (line.text.empty()) continue;
-    if (!parser_->parse(line.text, false, amo_line)) {
-      issues_.push_back({line.number, line.ended ? "not JSON (ignored)"
-                                                 : "the journal ends in the middle of a line "
-                                                   "that is not whole JSON (ignored)"});
-      continue;
-    }
-    LineForm form;
-    std::string first_line;
-    if (read_line(form, parser_->kept.line(), first_line, nullptr) != LineKind::stored_sample) {
-      if (!form.good()) issues_.push_back({line.number, form_issue(form)});
-      continue;
-    }
-    if (amo_line == nullptr || first_line != *amo_line) {
-      stored_[first_line].push_back({line.number, line.offset, line.length});
-      continue;
-    }
-    // A point list before the line's first_line was passed over: the line is read again whole.
-    if (parser_->kept.lists_left_out()) parser_->parse(line.text, true);
-    JournalRecord record;
-    if (read_line(form, parser_->kept.line(), first_line, &record) == LineKind::stored_sample) {
-      last_found_line_ = record.line = line.number;
-      return record;
-    }
-    issues_.push_back({line.number, form_issue(form)});
+const std::vector<JournalIssue>& JournalReader::issues() const {
+  return state_->issues;
+}
+
+// A line of the record looked for (none: to the end) is the record found; every other
+// stored Sample's line is indexed by its AMO line, so that it is read again only when its
+// record comes later.
+std::optional<JournalRecord> JournalReader::State::take(ReadLine& read, std::string_view text,
+                                                        const std::string* amo_line) {
+  if (read.too_long) {
+    issues.push_back(
+        {read.number, "a line of more than " + std::to_string(kLineLimit) + " bytes (not read)"});
+    return std::nullopt;
   }
+  if (read.empty) return std::nullopt;
+  JournalLine& line = read.line;
+  switch (line.kind) {
+    case JournalLine::Kind::not_json:
+      issues.push_back({read.number, read.ended ? "not JSON (ignored)"
+                                                : "the journal ends in the middle of a line "
+                                                  "that is not whole JSON (ignored)"});
+      return std::nullopt;
+    case JournalLine::Kind::left_out:
+      issues.push_back({read.number, journal_form_issue(line.problem)});
+      return std::nullopt;
+    case JournalLine::Kind::other:
+      return std::nullopt;
+    case JournalLine::Kind::stored_sample:
+      break;
+  }
+  passing_over = amo_line == nullptr || line.first_line != *amo_line;
+  if (passing_over) {
+    stored[line.first_line].push_back(entries.size());
+    entries.push_back({read.number, read.offset, read.length});
+    return std::nullopt;
+  }
+  // Parsed ahead while the reader was passing over, before this record was looked for.
+  if (!line.converted) line = reader.read(text, false, amo_line);
+  if (line.record) {
+    last_found_line = line.record->line = read.number;
+    return std::move(line.record);
+  }
+  issues.push_back({read.number, journal_form_issue(line.problem)});
   return std::nullopt;
 }
 
+std::optional<JournalRecord> JournalReader::State::read_on(const std::string* amo_line) {
+  if (!pool) {
+    for (BoundedLines::Line line; lines->next(line);) {
+      ReadLine read = read_line_of(line);
+      if (!read.too_long && !read.empty) read.line = reader.read(line.text, false, amo_line);
+      if (auto record = take(read, line.text, amo_line)) return record;
+    }
+    return std::nullopt;
+  }
+  for (;;) {
+    if (batch_next == batch.lines.size() && !next_batch(amo_line)) return std::nullopt;
+    const std::size_t line = batch_next++;
+    ReadLine& read = batch.lines[line];
+    if (auto record = take(read, read.text, amo_line)) return record;
+  }
+}
+
+// The next batch of lines read on, from the workers; false at the end of the journal.
+bool JournalReader::State::next_batch(const std::string* amo_line) {
+  send_batches(amo_line);
+  if (in_flight.empty()) return false;
+  InFlight next = std::move(in_flight.front());
+  in_flight.pop_front();
+  bytes_in_flight -= next.bytes;
+  batch_next = 0;
+  batch = next.lines.get();
+  send_batches(amo_line);
+  return true;
+}
+
+// Reads on and sends batches of lines until the bounds are reached. While records are found
+// one after the other every record is converted as it is parsed; while the reader passes
+// over stored Samples to look for one further on, only the record looked for is (a line
+// found to be a later record's is parsed again then). A read error is handed on in line
+// order, as the batch that would have come next.
+void JournalReader::State::send_batches(const std::string* amo_line) {
+  while (!all_sent && in_flight.size() < kBatchesPerWorker * workers &&
+         bytes_in_flight < kBytesInFlight) {
+    LineBatch next;
+    next.every = !passing_over;
+    if (passing_over && amo_line != nullptr) next.wanted = *amo_line;
+    try {
+      BoundedLines::Line line;
+      while (next.lines.size() < kBatchLines && next.bytes < kBatchBytes) {
+        if (!lines->next(line)) {
+          all_sent = true;
+          break;
+        }
+        next.lines.push_back(read_line_of(line));
+        next.lines.back().text = line.text;
+        next.bytes += line.text.size();
+      }
+    } catch (...) {
+      all_sent = true;
+      std::promise<LineBatch> failed;
+      failed.set_exception(std::current_exception());
+      if (!next.lines.empty()) send(std::move(next));
+      in_flight.push_back({failed.get_future(), 0});
+      return;
+    }
+    if (next.lines.empty()) return;
+    send(std::move(next));
+  }
+}
+
+void JournalReader::State::send(LineBatch batched) {
+  const std::size_t size = batched.bytes;
+  in_flight.push_back(
+      {pool->run([taken = std::move(batched)]() mutable { return parse_batch(std::move(taken)); }),
+       size});
+  bytes_in_flight += size;
+}
+
+// A stored Sample's line read again, whole: parsed ahead, or now.
+JournalLine JournalReader::State::indexed(std::size_t entry) {
+  if (!pool) return reader.read(bytes->read(entries[entry].offset, entries[entry].length), true);
+  // Records come after the last one found: what lies before this one is not looked for.
+  while (!ahead.empty() && ahead.front().entry < entry) ahead.pop_front();
+  std::optional<JournalLine> line;
+  if (!ahead.empty() && ahead.front().entry == entry) {
+    std::future<JournalLine> parsed = std::move(ahead.front().line);
+    ahead.pop_front();
+    read_ahead_after(entry);
+    line = parsed.get();
+  } else {
+    read_ahead_after(entry);
+    line = reader.read(bytes->read(entries[entry].offset, entries[entry].length), true);
+  }
+  return std::move(*line);
+}
+
+void JournalReader::State::read_ahead_after(std::size_t entry) {
+  std::size_t next = ahead.empty() ? entry + 1 : std::max(entry, ahead.back().entry) + 1;
+  for (; next < entries.size() && ahead.size() < kAheadPerWorker * workers; ++next) {
+    if (entries[next].damaged) continue;
+    ahead.push_back({next, pool->run([bytes = bytes, offset = entries[next].offset,
+                                      length = entries[next].length] {
+                       return JournalLineReader().read(bytes->read(offset, length), true);
+                     })});
+  }
+}
+
 void JournalReader::read_to_end() {
-  read_on(nullptr);
+  state_->read_on(nullptr);
 }
 
 std::optional<JournalRecord> JournalReader::find(const std::string& amo_line) {
-  const auto found = stored_.find(amo_line);
-  if (found == stored_.end()) return read_on(&amo_line);
-  std::vector<Entry>& entries = found->second;
-  auto entry = std::upper_bound(entries.begin(), entries.end(), last_found_line_,
-                                [](int line, const Entry& e) { return line < e.line; });
+  State& s = *state_;
+  const auto found = s.stored.find(amo_line);
+  if (found == s.stored.end()) return s.read_on(&amo_line);
+  const std::vector<std::size_t>& entries = found->second;
+  auto entry = std::upper_bound(entries.begin(), entries.end(), s.last_found_line,
+                                [&](int line, std::size_t e) { return line < s.entries[e].line; });
   for (; entry != entries.end(); ++entry) {
-    if (entry->damaged) continue;
-    std::string bytes;
-    if (fd_ >= 0) {
-      bytes.resize(entry->length);
-      std::size_t done = 0;
-      while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                                    static_cast<off_t>(entry->offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw file_error(errno, path_);
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-      }
-      bytes.resize(done);
-    } else {
-      bytes = text_.substr(entry->offset, entry->length);
+    State::Entry& e = s.entries[*entry];
+    if (e.damaged) continue;
+    JournalLine line = s.indexed(*entry);
+    if (line.record && line.first_line == amo_line) {
+      s.last_found_line = line.record->line = e.line;
+      return std::move(line.record);
     }
-    LineForm form;
-    std::string first_line;
-    JournalRecord record;
-    const bool parsed = parser_->parse(bytes, true);
-    if (parsed &&
-        read_line(form, parser_->kept.line(), first_line, &record) == LineKind::stored_sample &&
-        first_line == amo_line) {
-      last_found_line_ = record.line = entry->line;
-      return record;
-    }
-    entry->damaged = true;
-    issues_.push_back({entry->line, form.good() ? "changed while the journal was read (ignored)"
-                                                : form_issue(form)});
+    e.damaged = true;
+    const bool form_problem = line.kind == JournalLine::Kind::left_out ||
+                              (line.kind == JournalLine::Kind::stored_sample && !line.record);
+    s.issues.push_back({e.line, form_problem ? journal_form_issue(line.problem)
+                                             : "changed while the journal was read (ignored)"});
   }
-  return read_on(&amo_line);
+  return s.read_on(&amo_line);
 }

@@ -6,6 +6,15 @@
 // their record is looked for, so the time is linear in both files. A line is checked
 // against the documented form, its numbers against their ranges before they are
 // converted; a line that fails is named and left out.
+//
+// Lines are independent, so with more than one worker they are parsed on worker threads
+// and handled in line order on the caller's thread, every result the same as with one.
+// Memory stays bounded, whatever the journal's length: the lines read on go to the workers
+// in batches of at most 64 lines or 256 KiB (the last line whole), at most 4 batches a
+// worker in flight, and none is sent while those hold 32 MiB of text; after a record found
+// again at its indexed line, the next 4 lines a worker are parsed ahead, as records mostly
+// come in the journal's order. So at most 4 x 64 lines a worker and about 40 MiB of text
+// are read on ahead of the caller, and 4 records a worker are parsed ahead of it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -13,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 class BoundedLines;
@@ -35,6 +43,8 @@ struct JournalRecord {
   float mass_g = 0;
   // The calibration's moment_scale_error over moment_scale; none when it is not known.
   std::optional<double> moment_scale_relative_error;
+  // The Sample's moments had an empty holder's, read from the holder file, taken off.
+  bool holder_corrected = false;
   std::vector<JournalRecordPoint> his, rem;
   // By curve ('H' or 'R'), Segment and index: the last measurement of that point.
   std::map<std::tuple<char, int, int>, MeasuredError> measured;
@@ -53,15 +63,24 @@ class JournalReader {
  public:
   // The longest line read: the largest Sample's line is about 200 kB.
   static constexpr std::size_t kLineLimit = 4u << 20;
+  static constexpr int kMostWorkers = 8;
+
+  // The threads that parse the journal's lines: one a processor this process may run on,
+  // at most kMostWorkers.
+  static int processor_workers();
 
   // None when there is no journal beside the file. Throws FileError when there is one that
-  // cannot be read: not a regular file (a FIFO, a device), or a read error.
-  static std::optional<JournalReader> open(const std::string& collection_path);
+  // cannot be read: not a regular file (a FIFO, a device), or a read error. With one
+  // worker every line is parsed on the caller's thread, and no thread is started.
+  static std::optional<JournalReader> open(const std::string& collection_path,
+                                           int workers = processor_workers());
   // A journal held in memory; label names it.
-  static JournalReader from_text(std::string text, std::string label);
+  static JournalReader from_text(std::string text, std::string label,
+                                 int workers = processor_workers());
 
   JournalReader(JournalReader&&) noexcept;
   JournalReader& operator=(JournalReader&&) noexcept;
+  // Drops the lines read ahead and waits for the workers' lines under way.
   ~JournalReader();
 
   // The next stored Sample whose record starts with this "AMO" line (in UTF-8, as the
@@ -69,30 +88,14 @@ class JournalReader {
   // was) when the rest of the journal has none.
   std::optional<JournalRecord> find(const std::string& amo_line);
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const;
   // Reads the rest of the journal, so that every line left out is known.
   void read_to_end();
   // The lines left out so far.
-  const std::vector<JournalIssue>& issues() const { return issues_; }
+  const std::vector<JournalIssue>& issues() const;
 
  private:
-  struct Entry {
-    int line = 0;
-    std::uint64_t offset = 0;
-    std::size_t length = 0;
-    bool damaged = false;  // found not to be of the documented form
-  };
-  class Parser;
-
-  explicit JournalReader(std::string path);
-  std::optional<JournalRecord> read_on(const std::string* amo_line);
-
-  std::string path_;
-  int fd_ = -1;                          // the journal file, read again at a record's line
-  std::string text_;                     // or the journal held in memory
-  std::unique_ptr<BoundedLines> lines_;  // read as far as the records looked for
-  std::unique_ptr<Parser> parser_;
-  std::unordered_map<std::string, std::vector<Entry>> stored_;  // by AMO line, in line order
-  std::vector<JournalIssue> issues_;
-  int last_found_line_ = 0;
+  struct State;
+  explicit JournalReader(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
 };

@@ -113,6 +113,12 @@ void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecor
       if (curve == 'H') r.field_sigma = field_error(j.field_spread, 1) * kPairFactor;
     }
   }
+  // The holder's moment taken off each point is its holder file's value, rounded to 2
+  // decimals; both points of a combined pair had the same value taken off, so the mean
+  // keeps its rounding whole.
+  if (sample.holder_corrected)
+    for (CurvePoint& r : record)
+      r.moment_sigma = std::hypot(r.moment_sigma, kLastDecimal * kUniformSpread);
 }
 
 // The step of the last digit the file writes a value with: 0.01, or coarser where the

@@ -2,12 +2,12 @@
 // A classical Preisach model of a hysteretic magnet: rectangular hysterons, each switching
 // up when the field reaches interaction + coercive and down when it falls to interaction -
 // coercive, with a continuous distribution of the two: interaction fields normal about 0,
-// coercive fields normal about a centre, both cut at 4 standard deviations. The coercive
-// axis is held as 24 cells of equal width, each cell's weight spread evenly over it; the
-// interaction axis is the normal itself. Both are integrated exactly, so the branches are
-// smooth curves. Rate-independent, with the Preisach model's wiping-out and return-point
-// memory. Left out: thermal relaxation (viscosity) and the mean-field ("moving") term.
-#include <array>
+// coercive fields normal about a centre, both cut at 4 standard deviations (the coercive
+// fields at 0 too) and renormalised. Both axes are the normals themselves: the interaction
+// one integrated in closed form, the coercive one by Gauss-Legendre quadrature between the
+// integrand's kinks, so the branches are smooth curves, good to about 1e-11 of saturation.
+// Rate-independent, with the Preisach model's wiping-out and return-point memory. Left
+// out: thermal relaxation (viscosity) and the mean-field ("moving") term.
 #include <cstddef>
 #include <memory_resource>
 #include <vector>
@@ -35,8 +35,6 @@ class PreisachModel {
   // A field beyond every switching field: applying it saturates the model.
   double saturating_field_mt() const { return saturating_field_mt_; }
 
-  static constexpr int coercive_cells = 24;
-
  private:
   // A field the history turned at (the last one is the field applied last), with the
   // magnetisation there.
@@ -51,19 +49,28 @@ class PreisachModel {
   double switched_between(double up_mt, double down_mt) const;
   // The magnetisation on the curve from the demagnetised state to field_mt.
   double virgin(double field_mt) const;
-  // The integral of the interaction fields' distribution function from -cut to t.
-  double interaction_integral(double t_mt) const;
+  // The integral over coercive fields c up to to_mt of their density times
+  // F(up_mt - c) - F(down_mt + c), F the interaction fields' distribution function; with
+  // from_demagnetised, F(0) = 1/2 in place of F(down_mt + c).
+  double over_coercive(double to_mt, double up_mt, double down_mt, bool from_demagnetised) const;
   double interaction_fraction_below(double t_mt) const;
+  double coercive_fraction_below(double c_mt) const;
+  double coercive_density(double c_mt) const;
 
-  // Coercive cell edges; a single coercive field has one cell of no width.
-  std::array<double, coercive_cells + 1> edge_mt_{};
-  std::array<double, coercive_cells> weight_{};  // sums to 1
-  int cells_ = 0;
+  // The coercive fields' range; a single coercive field has a range of no width.
+  double coercive_low_mt_ = 0;
+  double coercive_high_mt_ = 0;
+  double coercive_centre_mt_ = 0;
+  double coercive_spread_mt_ = 0;
+  double coercive_below_low_ = 0;   // the normal's weight below the range
+  double coercive_normaliser_ = 1;  // the normal's weight within the range
   double interaction_spread_mt_ = 0;
   double interaction_cut_mt_ = 0;
-  double below_cut_ = 0;          // the normal's tail beyond the cut
-  double cut_normaliser_ = 1;     // the normal's weight within the cut
-  double integral_at_cut_ = 0;    // of the untruncated antiderivative, at -cut
+  double below_cut_ = 0;       // the normal's tail beyond the cut
+  double cut_normaliser_ = 1;  // the normal's weight within the cut
+  // How many spreads (of both distributions together) a quadrature piece spans per mT: how
+  // many nodes it needs.
+  double curvature_per_mt_ = 0;
   std::pmr::vector<Turn> turns_;  // empty while demagnetised
   double magnetisation_ = 0;
   double saturating_field_mt_ = 0;

@@ -1,7 +1,8 @@
 // The Preisach model against a brute-force one: a dense crowd of rectangular hysterons
 // drawn from the same distributions, switched one by one, must follow the same branches
-// through any history. Then what the continuous distribution brings: smooth branches, and
-// the Preisach memory rules exactly.
+// through any history; the branches are the documented distributions integrated
+// independently, to ten digits. Then what the continuous distribution brings: smooth
+// branches, and the Preisach memory rules exactly.
 #include "instrument/sim/preisach_model.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ double normal_cdf(double x) {
 // (centre, spread) holds over it; one point for no spread.
 std::vector<std::pair<double, double>> sampled(double centre, double spread, double low,
                                                double high, int parts) {
-  if (spread <= 0 || high <= low) return {{centre, 1.0}};
+  if (spread <= 0 || high <= low) return {{std::max(0.0, centre), 1.0}};
   std::vector<std::pair<double, double>> points;
   const double width = (high - low) / parts;
   for (int i = 0; i < parts; ++i) {
@@ -35,52 +36,112 @@ std::vector<std::pair<double, double>> sampled(double centre, double spread, dou
   return points;
 }
 
-// Hysterons one by one. The coercive axis is cut in the model's 24 cells, each spread
-// evenly over its width; the interaction axis is a fine grid of the normal.
+// Hysterons one by one, on a fine grid of each distribution. The two grids' steps are in
+// about the golden ratio, so that the crowd's switching fields (sums of the two) spread
+// evenly instead of piling up on a coarser lattice: its branches are then within 1e-4 of
+// the continuous distributions'. The interaction count is even: no hysteron lies on the
+// line u = 0, whose demagnetised state would be a coin toss of rounding.
 class HysteronCrowd {
  public:
   explicit HysteronCrowd(const Distribution& d) {
-    const double low = std::max(0.0, d.coercive_field_mt - 4 * d.coercive_spread_mt);
-    const double high = d.coercive_field_mt + 4 * d.coercive_spread_mt;
-    const auto cells = sampled(d.coercive_field_mt, d.coercive_spread_mt, low, high,
-                               PreisachModel::coercive_cells);
-    const double cell_width = (high - low) / PreisachModel::coercive_cells;
+    constexpr int coercive_parts = 618;
+    constexpr int interaction_parts = 1000;
+    const bool one_coercive = d.coercive_spread_mt <= 0;
+    const bool no_interaction = d.interaction_spread_mt <= 0;
+    // With one axis a single point, the other alone is finer.
+    constexpr int alone = 100000;
+    const auto c = sampled(d.coercive_field_mt, d.coercive_spread_mt,
+                           std::max(0.0, d.coercive_field_mt - 4 * d.coercive_spread_mt),
+                           d.coercive_field_mt + 4 * d.coercive_spread_mt,
+                           no_interaction ? alone : coercive_parts);
     const auto u = sampled(0, d.interaction_spread_mt, -4 * d.interaction_spread_mt,
-                           4 * d.interaction_spread_mt, 1000);
-    // Each cell's weight in even parts of its width.
-    const int parts = cells.size() == 1 ? 1 : (u.size() == 1 ? 1000 : 12);
-    for (const auto& [centre, cell_weight] : cells) {
-      for (int k = 0; k < parts; ++k) {
-        const double coercive = centre + ((k + 0.5) / parts - 0.5) * cell_width;
-        for (const auto& [interaction, interaction_weight] : u) {
-          up_.push_back(interaction + coercive);
-          down_.push_back(interaction - coercive);
-          weight_.push_back(cell_weight * interaction_weight / parts);
-          // Demagnetised: those on the line itself half and half.
-          state_.push_back(interaction < 0 ? 1 : (interaction > 0 ? -1 : 0));
-        }
+                           4 * d.interaction_spread_mt, one_coercive ? alone : interaction_parts);
+    crowd_.reserve(c.size() * u.size());
+    double total = 0;
+    for (const auto& [coercive, coercive_weight] : c) {
+      for (const auto& [interaction, interaction_weight] : u) {
+        // Demagnetised: a single hysteron on the line itself half and half.
+        const double state = interaction < 0 ? 1 : (interaction > 0 ? -1 : 0);
+        crowd_.push_back({interaction + coercive, interaction - coercive,
+                          coercive_weight * interaction_weight, state});
+        total += crowd_.back().weight;
       }
     }
-    double total = 0;
-    for (const double w : weight_) total += w;
-    for (double& w : weight_) w /= total;
+    for (Hysteron& h : crowd_) {
+      h.weight /= total;
+      sum_ += h.weight * h.state;
+    }
+    by_up_ = Buckets(crowd_, &Hysteron::up);
+    by_down_ = Buckets(crowd_, &Hysteron::down);
   }
 
+  // At the last field every hysteron that switches up at or below it is up and every one
+  // that switches down at or above it is down, so a rise only switches those whose up
+  // field lies between the two fields, a fall those whose down field does.
   double apply(double field_mt) {
-    double sum = 0;
-    for (std::size_t i = 0; i < state_.size(); ++i) {
-      if (field_mt >= up_[i]) {
-        state_[i] = 1;
-      } else if (field_mt <= down_[i]) {
-        state_[i] = -1;
-      }
-      sum += weight_[i] * state_[i];
+    if (field_mt > last_mt_) {
+      by_up_.visit(last_mt_, field_mt, [&](Hysteron& h) {
+        if (h.up > last_mt_ && h.up <= field_mt) set(h, 1);
+      });
+    } else if (field_mt < last_mt_) {
+      by_down_.visit(field_mt, last_mt_, [&](Hysteron& h) {
+        if (h.down >= field_mt && h.down < last_mt_) set(h, -1);
+      });
     }
-    return sum;
+    last_mt_ = field_mt;
+    return sum_;
   }
 
  private:
-  std::vector<double> up_, down_, weight_, state_;
+  struct Hysteron {
+    double up, down, weight, state;
+  };
+
+  // The crowd in buckets of one of its switching fields, so that a step of the field looks
+  // only at the hysterons near the fields it passes.
+  class Buckets {
+   public:
+    Buckets() = default;
+    Buckets(std::vector<Hysteron>& crowd, double Hysteron::*field) : crowd_(&crowd) {
+      low_ = high_ = crowd.front().*field;
+      for (const Hysteron& h : crowd) {
+        low_ = std::min(low_, h.*field);
+        high_ = std::max(high_, h.*field);
+      }
+      start_.assign(count + 1, 0);
+      for (const Hysteron& h : crowd) ++start_[bucket(h.*field) + 1];
+      for (int b = 0; b < count; ++b) start_[b + 1] += start_[b];
+      std::vector<std::size_t> next(start_.begin(), start_.end() - 1);
+      members_.resize(crowd.size());
+      for (std::size_t i = 0; i < crowd.size(); ++i) members_[next[bucket(crowd[i].*field)]++] = i;
+    }
+    // Calls f for every hysteron whose field may lie in [from, to], and some more.
+    template <class F>
+    void visit(double from, double to, const F& f) {
+      for (std::size_t k = start_[bucket(from)]; k < start_[bucket(to) + 1]; ++k)
+        f((*crowd_)[members_[k]]);
+    }
+
+   private:
+    static constexpr int count = 4096;
+    int bucket(double x) const {
+      if (high_ <= low_) return 0;
+      return std::clamp(static_cast<int>((x - low_) / (high_ - low_) * count), 0, count - 1);
+    }
+    std::vector<Hysteron>* crowd_ = nullptr;
+    double low_ = 0, high_ = 0;
+    std::vector<std::size_t> start_, members_;
+  };
+
+  void set(Hysteron& h, double state) {
+    sum_ += h.weight * (state - h.state);
+    h.state = state;
+  }
+
+  std::vector<Hysteron> crowd_;
+  Buckets by_up_, by_down_;
+  double sum_ = 0;
+  double last_mt_ = 0;
 };
 
 struct Case {
@@ -117,10 +178,81 @@ TEST(PreisachModel, FollowsTheSameBranchesAsEachHysteronSwitchedAlone) {
     HysteronCrowd crowd(c.distribution);
     for (const double field : history(c.reach_mt)) {
       SCOPED_TRACE(field);
-      // The crowd's interaction grid is 1/125 of a spread: it is off by up to half the
-      // weight of a grid step where the branch is steepest, 7e-4 for one coercive field.
-      ASSERT_NEAR(model.apply(field), crowd.apply(field), 1e-3);
+      // A coercive axis held as a histogram of 24 cells is off by 8e-4 to 6e-3 here.
+      ASSERT_NEAR(model.apply(field), crowd.apply(field), 2e-4);
       EXPECT_EQ(model.magnetisation(), model.apply(field));  // the same field again
+    }
+  }
+}
+
+// The documented distributions integrated once more, by Simpson's rule over the coercive
+// fields: the weight of hysterons of interaction field in [down + c, up - c] (or in
+// [0, up - c] for the first magnetisation curve), c up to where that interval closes.
+class SimpsonIntegral {
+ public:
+  explicit SimpsonIntegral(const Distribution& d) : d_(d) {}
+
+  double switched_between(double up_mt, double down_mt) const {
+    return integral((up_mt - down_mt) / 2, [&](double c) {
+      return interaction_below(up_mt - c) - interaction_below(down_mt + c);
+    });
+  }
+  // Odd in the field.
+  double virgin(double field_mt) const {
+    const double a = std::abs(field_mt);
+    return std::copysign(2 * integral(a, [&](double c) { return interaction_below(a - c) - 0.5; }),
+                         field_mt);
+  }
+
+ private:
+  double interaction_below(double t_mt) const {
+    const double s = d_.interaction_spread_mt;
+    if (t_mt <= -4 * s) return 0;
+    if (t_mt >= 4 * s) return 1;
+    return (normal_cdf(t_mt / s) - normal_cdf(-4)) / (normal_cdf(4) - normal_cdf(-4));
+  }
+  template <class F>
+  double integral(double to_mt, const F& f) const {
+    const double centre = d_.coercive_field_mt;
+    const double spread = d_.coercive_spread_mt;
+    const double low = std::max(0.0, centre - 4 * spread);
+    const double high = std::min(centre + 4 * spread, to_mt);
+    if (high <= low) return 0;
+    const double norm = normal_cdf(4) - normal_cdf((low - centre) / spread);
+    const auto density = [&](double c) {
+      const double z = (c - centre) / spread;
+      return std::exp(-z * z / 2) / (std::sqrt(2 * std::numbers::pi) * spread * norm);
+    };
+    constexpr int intervals = 20000;
+    const double h = (high - low) / intervals;
+    double sum = 0;
+    for (int i = 0; i <= intervals; ++i) {
+      const double c = low + i * h;
+      sum += (i == 0 || i == intervals ? 1 : (i % 2 ? 4 : 2)) * density(c) * f(c);
+    }
+    return sum * h / 3;
+  }
+
+  Distribution d_;
+};
+
+TEST(PreisachModel, BranchesAreTheDistributionsIntegratedToTenDigits) {
+  const Case cases[] = {kCases[0], kCases[1], kCases[4], {"wide interaction", {30, 5, 20}, 140}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SimpsonIntegral simpson(c.distribution);
+    const double saturating = PreisachModel(c.distribution).saturating_field_mt();
+    for (double f = -0.9; f < 1; f += 0.15) {
+      const double field = f * c.reach_mt;
+      SCOPED_TRACE(field);
+      PreisachModel model(c.distribution);
+      EXPECT_NEAR(model.apply(field), simpson.virgin(field), 1e-10);
+      model.apply(saturating);
+      const double descending = model.apply(field);
+      EXPECT_NEAR(descending, 1 - 2 * simpson.switched_between(saturating, field), 1e-10);
+      // Back up from there to halfway between the field and saturation: a minor loop.
+      const double up = (field + saturating) / 2;
+      EXPECT_NEAR(model.apply(up), descending + 2 * simpson.switched_between(up, field), 1e-10);
     }
   }
 }
