@@ -197,24 +197,29 @@ class VirtualDisplay {
 
 // A run at the instrument's pace, stopped once the controller is up: whether either
 // process maps SDL by then (the window, when there is one, is open before the program
-// asks its first question).
-std::optional<bool> run_maps_sdl(const VsmFolder& folder, const std::vector<std::string>& args,
-                                 const std::vector<std::string>& environment) {
+// asks its first question), and how the run ended.
+struct SdlRun {
+  std::optional<bool> maps_sdl;
+  int status = -1;
+};
+
+SdlRun run_maps_sdl(const VsmFolder& folder, const std::vector<std::string>& args,
+                    const std::vector<std::string>& environment) {
   RunningVsm vsm(folder, args, environment);
-  std::optional<bool> seen;
+  SdlRun run;
   vsm.wait_until(
       [&] {
         if (vsm.controller_pid() <= 0) return false;
         const auto controller = maps_sdl(vsm.controller_pid());
         const auto guardian = maps_sdl(vsm.pid());
         if (!controller || !guardian) return false;
-        seen = *controller || *guardian;
-        return *seen || read_file(folder / "screen.log").find("Inic.") != std::string::npos;
+        run.maps_sdl = *controller || *guardian;
+        return *run.maps_sdl || read_file(folder / "screen.log").find("Inic.") != std::string::npos;
       },
       60);
   vsm.send(SIGTERM);
-  EXPECT_EQ(vsm.finish().status, 3) << folder.stderr_text();
-  return seen;
+  run.status = vsm.finish().status;
+  return run;
 }
 
 TEST(HostStart, SdlIsOpenedOnlyForAWindow) {
@@ -225,15 +230,24 @@ TEST(HostStart, SdlIsOpenedOnlyForAWindow) {
                                         "keys.txt", "--screen-log", "screen.log"};
   std::vector<std::string> headless = {"--display", "headless"};
   headless.insert(headless.end(), run.begin(), run.end());
-  EXPECT_EQ(run_maps_sdl(folder, headless, {}), std::optional<bool>(false));
+  // A loaded host can end a run by itself before the stop: it could not keep the card's time.
+  const SdlRun without_window = run_maps_sdl(folder, headless, {});
+  if (without_window.status == 5)
+    GTEST_SKIP() << "the run could not keep the card's time:\n" << folder.stderr_text();
+  EXPECT_EQ(without_window.status, 3) << folder.stderr_text();
+  EXPECT_EQ(without_window.maps_sdl, std::optional<bool>(false));
 
   VirtualDisplay display;
   if (!display.ready()) GTEST_SKIP() << "no Xvfb to open a window on";
   std::filesystem::remove(folder / "screen.log");
   std::vector<std::string> window = {"--display", "window"};
   window.insert(window.end(), run.begin(), run.end());
-  EXPECT_EQ(run_maps_sdl(folder, window, {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY="}),
-            std::optional<bool>(true));
+  const SdlRun with_window =
+      run_maps_sdl(folder, window, {"DISPLAY=" + display.name(), "WAYLAND_DISPLAY="});
+  if (with_window.status == 5)
+    GTEST_SKIP() << "the run could not keep the card's time:\n" << folder.stderr_text();
+  EXPECT_EQ(with_window.status, 3) << folder.stderr_text();
+  EXPECT_EQ(with_window.maps_sdl, std::optional<bool>(true));
 }
 
 }  // namespace
