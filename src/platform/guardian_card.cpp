@@ -22,8 +22,10 @@ void open_guardian_card(HostSetup& setup, GuardianCard& card) {
     const TimeOfDayStamps& stamps = card.stamps.emplace(card.system_clock);
     now_s = [&stamps] { return stamps.now_s(); };
   }
-  if (!setup.options.trace_path.empty())
+  if (!setup.options.trace_path.empty()) {
     card.trace.emplace(*card.ports, setup.options.trace_path, std::move(now_s));
+    setup.trace_whole_bytes = card.trace->controller_whole_bytes();
+  }
 }
 
 // The guardian's wait for a controller asked to stop, in wall time: the instrument's time

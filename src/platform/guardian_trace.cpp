@@ -1,6 +1,7 @@
 #include "platform/guardian_trace.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 // A context in memory given to it, which then allocates nothing: among zstd's advanced
@@ -9,6 +10,7 @@
 #include <zstd.h>
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -40,6 +42,11 @@ GuardianTrace::GuardianTrace(PortIo& inner, const std::string& path, std::functi
       gzip_(ends_with(path, ".gz")),
       lines_(kLineBufferBytes),
       compressed_(gzip_ ? kCompressedBufferBytes : 0) {
+  void* shared = mmap(nullptr, sizeof(TraceWholeBytes), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED)
+    throw std::system_error(errno, std::generic_category(), "memory shared for " + path);
+  controller_whole_bytes_ = new (shared) TraceWholeBytes(-1);
   if (gzip_ && deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits,
                             kMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
     throw std::system_error(ENOMEM, std::generic_category(), "zlib for " + path);
@@ -64,12 +71,23 @@ void GuardianTrace::open_file() {
   fd_ = ::open(path_.c_str(), (regular ? O_RDWR : O_WRONLY) | O_APPEND | O_NONBLOCK | O_CLOEXEC |
                                   written_file_flags());
   if (fd_ < 0) failed_ = true;
-  if (!gzip_ && zstd_ == nullptr) end_cut_line();
+  if (!gzip_ && zstd_ == nullptr) {
+    end_cut_line();
+    return;
+  }
+  // A member or frame torn by the kill is cut off, so that the guardian's own reads on.
+  const std::int64_t whole = controller_whole_bytes_->load();
+  if (fd_ >= 0 && regular && whole >= 0 && info.st_size > whole) {
+    while (::ftruncate(fd_, whole) != 0 && errno == EINTR) {
+    }
+  }
 }
 
 GuardianTrace::~GuardianTrace() {
   if (gzip_) deflateEnd(&zlib_);
   if (fd_ >= 0) ::close(fd_);
+  controller_whole_bytes_->~TraceWholeBytes();
+  munmap(controller_whole_bytes_, sizeof(TraceWholeBytes));
 }
 
 std::uint8_t GuardianTrace::read_port(std::uint16_t port) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "instrument/port_io.h"
+#include "platform/trace_file.h"
 
 class GuardianTrace : public PortIo {
  public:
@@ -32,6 +33,11 @@ class GuardianTrace : public PortIo {
   // Writes out what was traced (ending the gzip member); false when a write failed.
   bool finish();
 
+  // Where the controller's compressed trace publishes its whole bytes: memory shared with
+  // the processes forked after construction. Before it appends, the guardian cuts the file
+  // back to them (a member or frame the controller was killed in the middle of writing).
+  TraceWholeBytes* controller_whole_bytes() const { return controller_whole_bytes_; }
+
  private:
   void end_read_run();
   void add_line(double seconds, const char* kind, std::uint16_t port, std::uint8_t value,
@@ -44,6 +50,7 @@ class GuardianTrace : public PortIo {
   void open_file();
 
   PortIo& inner_;
+  TraceWholeBytes* controller_whole_bytes_ = nullptr;
   std::function<double()> now_s_;
   std::string path_;
   int fd_ = -1;

@@ -42,9 +42,11 @@ struct HostSetup {
   std::vector<std::string> journal_failures;
   std::vector<std::string> exit_notes;  // the run's own, said after the screen is given back
   TraceFile trace;                      // open when tracing
-  OutputFile screen_log;                // open when logging
-  CardLock card_lock;                   // --instrument ports: taken before the ports
-  std::unique_ptr<PortIo> real_ports;   // --instrument ports, opened first
+  // Where a compressed trace publishes its whole bytes to the guardian.
+  TraceWholeBytes* trace_whole_bytes = nullptr;
+  OutputFile screen_log;               // open when logging
+  CardLock card_lock;                  // --instrument ports: taken before the ports
+  std::unique_ptr<PortIo> real_ports;  // --instrument ports, opened first
   // Realtime simulation: how long before an edge the simulator's waits spin.
   std::int64_t spin_window_ns = SimTime::default_spin_window_ns;
   // What the pacer saw of its edges over the run, and the sequences it repeated.

@@ -26,7 +26,7 @@ constexpr std::size_t kOutputChunkBytes = 16 * 1024;
 class GzipBuffer : public std::streambuf {
  public:
   // Takes fd. Throws std::system_error when zlib cannot be set up.
-  explicit GzipBuffer(int fd) : fd_(fd) {
+  GzipBuffer(int fd, TraceWholeBytes* whole_bytes) : fd_(fd), whole_bytes_(whole_bytes) {
     if (deflateInit2(&zlib_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemoryLevel,
                      Z_DEFAULT_STRATEGY) != Z_OK) {
       ::close(fd_);
@@ -87,11 +87,17 @@ class GzipBuffer : public std::streambuf {
     if (!ok_ || zlib_.total_in == 0) return;
     deflate_into_member(nullptr, 0, Z_FINISH);
     if (ok_) ok_ = write_whole(fd_, member_.data(), member_.size());
+    if (ok_) {
+      written_ += static_cast<std::int64_t>(member_.size());
+      if (whole_bytes_ != nullptr) whole_bytes_->store(written_);
+    }
     member_.clear();
     deflateReset(&zlib_);
   }
 
   int fd_;
+  TraceWholeBytes* whole_bytes_;
+  std::int64_t written_ = 0;
   z_stream zlib_{};
   std::vector<unsigned char> member_;
   bool ok_ = true;
@@ -109,17 +115,18 @@ TraceFile::~TraceFile() {
   close();
 }
 
-bool TraceFile::open(const std::string& path) {
+bool TraceFile::open(const std::string& path, TraceWholeBytes* whole_bytes) {
   close();
   zstd_ = ends_with(path, ".zst");
   compressed_ = zstd_ || ends_with(path, ".gz");
   const int fd = create_output_file(path);
   if (fd < 0) return false;
+  if (compressed_ && whole_bytes != nullptr) whole_bytes->store(0);
   if (zstd_) {
-    buffer_ = make_zstd_trace_buffer(fd);
+    buffer_ = make_zstd_trace_buffer(fd, whole_bytes);
     if (!buffer_) return false;
   } else if (compressed_) {
-    buffer_ = std::make_unique<GzipBuffer>(fd);
+    buffer_ = std::make_unique<GzipBuffer>(fd, whole_bytes);
   } else {
     buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out);
   }

@@ -6,10 +6,20 @@
 // or frames up to the last finished sequence (a killed program loses at most the one under
 // way, and anything appended after it as a member or frame of its own reads on). zcat and
 // zstdcat read the members or frames as one text. Created as output_file.h says.
+//
+// A write to a file can still end short when the writer is killed in it (the kernel stops
+// between pages): the bytes of whole members or frames are published after each write, in
+// memory the guardian shares, and the guardian cuts the file back to them before it
+// appends its own.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
+
+// The bytes of whole members or frames on disk; -1 while no compressed trace publishes them.
+using TraceWholeBytes = std::atomic<std::int64_t>;
 
 class TraceFile {
  public:
@@ -18,8 +28,9 @@ class TraceFile {
   TraceFile(const TraceFile&) = delete;
   TraceFile& operator=(const TraceFile&) = delete;
 
-  // Creates (truncates) the file; false when it cannot be created.
-  bool open(const std::string& path);
+  // Creates (truncates) the file; false when it cannot be created. A compressed trace
+  // publishes its whole bytes in whole_bytes, when given.
+  bool open(const std::string& path, TraceWholeBytes* whole_bytes = nullptr);
   bool is_open() const { return buffer_ != nullptr; }
   // gzip- or zstd-compressed: the port trace then holds each sequence until it ends, so
   // that every member or frame on disk is whole.

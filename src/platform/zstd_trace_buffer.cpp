@@ -15,7 +15,8 @@ constexpr int kLevel = 1;
 
 class ZstdTraceBuffer : public std::streambuf {
  public:
-  ZstdTraceBuffer(int fd, ZSTD_CCtx* context) : fd_(fd), context_(context) {}
+  ZstdTraceBuffer(int fd, ZSTD_CCtx* context, TraceWholeBytes* whole_bytes)
+      : fd_(fd), context_(context), whole_bytes_(whole_bytes) {}
   ~ZstdTraceBuffer() override { close(); }
   ZstdTraceBuffer(const ZstdTraceBuffer&) = delete;
   ZstdTraceBuffer& operator=(const ZstdTraceBuffer&) = delete;
@@ -53,11 +54,17 @@ class ZstdTraceBuffer : public std::streambuf {
     const std::size_t size = ZSTD_compressCCtx(context_, frame_.data(), frame_.size(), text_.data(),
                                                text_.size(), kLevel);
     ok_ = !ZSTD_isError(size) && write_whole(fd_, frame_.data(), size);
+    if (ok_) {
+      written_ += static_cast<std::int64_t>(size);
+      if (whole_bytes_ != nullptr) whole_bytes_->store(written_);
+    }
     text_.clear();
   }
 
   int fd_;
   ZSTD_CCtx* context_;
+  TraceWholeBytes* whole_bytes_;
+  std::int64_t written_ = 0;
   std::string text_;
   std::vector<char> frame_;
   bool ok_ = true;
@@ -65,13 +72,13 @@ class ZstdTraceBuffer : public std::streambuf {
 
 }  // namespace
 
-std::unique_ptr<std::streambuf> make_zstd_trace_buffer(int fd) {
+std::unique_ptr<std::streambuf> make_zstd_trace_buffer(int fd, TraceWholeBytes* whole_bytes) {
   ZSTD_CCtx* context = ZSTD_createCCtx();
   if (context == nullptr) {
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<ZstdTraceBuffer>(fd, context);
+  return std::make_unique<ZstdTraceBuffer>(fd, context, whole_bytes);
 }
 
 bool close_zstd_trace_buffer(std::streambuf& buffer) {

@@ -7,9 +7,12 @@
 #include <memory>
 #include <streambuf>
 
+#include "platform/trace_file.h"
+
 // Takes fd (open for writing) and closes it when the buffer is closed or destroyed. Null
-// when zstd cannot be set up; fd is closed then too.
-std::unique_ptr<std::streambuf> make_zstd_trace_buffer(int fd);
+// when zstd cannot be set up; fd is closed then too. The bytes of whole frames written are
+// published in whole_bytes after each write, when given.
+std::unique_ptr<std::streambuf> make_zstd_trace_buffer(int fd, TraceWholeBytes* whole_bytes);
 // Writes the last frame and closes the file; false when any write failed. The buffer must
 // come from make_zstd_trace_buffer.
 bool close_zstd_trace_buffer(std::streambuf& buffer);

@@ -65,6 +65,19 @@ TEST(GuardianVerdict, TheLineNamesWhatEndedTheControllerAndTheField) {
             "the field could not be read (pacer periods kept being lost)\n");
 }
 
+// A gzip file's members as one text, or a mark of where it is damaged.
+std::string gunzipped(const fs::path& file) {
+  gzFile in = gzopen(file.c_str(), "rb");
+  if (in == nullptr) return "<cannot open>";
+  std::string text;
+  char chunk[4096];
+  int got = 0;
+  while ((got = gzread(in, chunk, sizeof chunk)) > 0) text.append(chunk, got);
+  const int closed = gzclose(in);
+  return got < 0 || closed != Z_OK ? "<damaged after " + std::to_string(text.size()) + " bytes>"
+                                   : text;
+}
+
 class GuardianTraceTest : public testing::Test {
  protected:
   fs::path path(const std::string& name) const { return dir_ / name; }
@@ -133,6 +146,43 @@ TEST_F(GuardianTraceTest, AZstdTraceGetsWholeFramesOfItsOwn) {
   trace_some(trace);
   EXPECT_TRUE(trace.finish());
   EXPECT_EQ(zstd_text(path("trace.zst").string()), first + kGuardianLines);
+}
+
+// A kill in the middle of the controller's write of a member or frame leaves it torn (the
+// kernel ends a write to a file between pages): the guardian cuts the file back to the
+// whole ones the controller published, and its own then reads on after them.
+TEST_F(GuardianTraceTest, AMemberOrFrameTornByTheKillIsCutOffBeforeTheGuardiansOwn) {
+  const std::string first = "1.000000 out 306 1\n";
+  std::string second;
+  for (int i = 0; i < 3000; ++i) second += "2.000000 in 61 20 x" + std::to_string(i) + "\n";
+  for (const std::string name : {"trace.gz", "trace.zst"}) {
+    SCOPED_TRACE(name);
+    RecordingPorts card;
+    card.queue_reads(0x61, {0, 0});
+    GuardianTrace trace(card, path(name).string(), [] { return 7.0; });
+    std::int64_t after_first = -1;
+    {
+      TraceFile controller;
+      ASSERT_TRUE(controller.open(path(name).string(), trace.controller_whole_bytes()));
+      controller.stream() << first;
+      controller.stream().flush();
+      after_first = trace.controller_whole_bytes()->load();
+      controller.stream() << second;
+      ASSERT_TRUE(controller.close());
+    }
+    // The second member or frame as a kill in its write leaves it: its first half, and the
+    // whole bytes still those before it.
+    const std::uintmax_t size = fs::file_size(path(name));
+    ASSERT_GT(after_first, 0);
+    const auto whole = static_cast<std::uintmax_t>(after_first);
+    fs::resize_file(path(name), whole + (size - whole) / 2);
+    trace.controller_whole_bytes()->store(after_first);
+    trace_some(trace);
+    EXPECT_TRUE(trace.finish());
+    const std::string text =
+        name.ends_with(".gz") ? gunzipped(path(name)) : zstd_text(path(name).string());
+    EXPECT_EQ(text, first + kGuardianLines);
+  }
 }
 
 // A FIFO whose reader takes nothing: the guardian's writes do not wait for it (it has yet
