@@ -32,9 +32,9 @@ void open_guardian_card(HostSetup& setup, GuardianCard& card) {
 // over the simulation's speed.
 double stop_grace_s(const HostSetup& setup) {
   if (setup.options.instrument == InstrumentKind::ports || !setup.speed.fast)
-    return std::max(kStopGraceMinimumS,
-                    kStopGraceInstrumentS / (setup.options.instrument == InstrumentKind::ports
-                                                 ? 1.0
-                                                 : setup.speed.factor));
+    return std::max(
+        kStopGraceMinimumS,
+        kStopGraceInstrumentS /
+            (setup.options.instrument == InstrumentKind::ports ? 1.0 : setup.speed.factor));
   return kStopGraceMinimumS;
 }

@@ -32,7 +32,8 @@ bool open_files(HostSetup& setup) {
       return false;
     }
   }
-  if (!options.trace_path.empty() && !setup.trace.open(options.trace_path, setup.trace_whole_bytes)) {
+  if (!options.trace_path.empty() &&
+      !setup.trace.open(options.trace_path, setup.trace_whole_bytes)) {
     report("cannot create the trace file " + options.trace_path + ": " + std::strerror(errno));
     return false;
   }

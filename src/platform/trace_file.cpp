@@ -86,11 +86,8 @@ class GzipBuffer : public std::streambuf {
   void end_member() {
     if (!ok_ || zlib_.total_in == 0) return;
     deflate_into_member(nullptr, 0, Z_FINISH);
-    if (ok_) ok_ = write_whole(fd_, member_.data(), member_.size());
-    if (ok_) {
-      written_ += static_cast<std::int64_t>(member_.size());
-      if (whole_bytes_ != nullptr) whole_bytes_->store(written_);
-    }
+    if (ok_)
+      ok_ = write_whole_and_publish(fd_, member_.data(), member_.size(), written_, whole_bytes_);
     member_.clear();
     deflateReset(&zlib_);
   }
@@ -108,6 +105,14 @@ bool ends_with(std::string_view path, std::string_view suffix) {
 }
 
 }  // namespace
+
+bool write_whole_and_publish(int fd, const void* data, std::size_t size, std::int64_t& written,
+                             TraceWholeBytes* whole_bytes) {
+  if (!write_whole(fd, data, size)) return false;
+  written += static_cast<std::int64_t>(size);
+  if (whole_bytes != nullptr) whole_bytes->store(written);
+  return true;
+}
 
 TraceFile::TraceFile() : stream_(nullptr) {}
 

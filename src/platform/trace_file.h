@@ -12,6 +12,7 @@
 // memory the guardian shares, and the guardian cuts the file back to them before it
 // appends its own.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -20,6 +21,11 @@
 
 // The bytes of whole members or frames on disk; -1 while no compressed trace publishes them.
 using TraceWholeBytes = std::atomic<std::int64_t>;
+
+// Hands a member or frame to fd in one write; once it is all written, adds it to written and
+// publishes that in whole_bytes, when given. False when the write failed.
+bool write_whole_and_publish(int fd, const void* data, std::size_t size, std::int64_t& written,
+                             TraceWholeBytes* whole_bytes);
 
 class TraceFile {
  public:

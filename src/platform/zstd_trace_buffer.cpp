@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/whole_write.h"
-
 namespace {
 
 // The fastest level: a trace of an instrument hour is some 200 MB of text.
@@ -53,11 +51,8 @@ class ZstdTraceBuffer : public std::streambuf {
     frame_.resize(ZSTD_compressBound(text_.size()));
     const std::size_t size = ZSTD_compressCCtx(context_, frame_.data(), frame_.size(), text_.data(),
                                                text_.size(), kLevel);
-    ok_ = !ZSTD_isError(size) && write_whole(fd_, frame_.data(), size);
-    if (ok_) {
-      written_ += static_cast<std::int64_t>(size);
-      if (whole_bytes_ != nullptr) whole_bytes_->store(written_);
-    }
+    ok_ = !ZSTD_isError(size) &&
+          write_whole_and_publish(fd_, frame_.data(), size, written_, whole_bytes_);
     text_.clear();
   }
 

@@ -198,12 +198,12 @@ std::optional<Crossing> within_a_jump(const Points& p, std::size_t i, Target tar
 std::optional<Crossing> at_the_zero_step(const Points& p, std::size_t i) {
   const std::size_t z = std::fabs(p[i].field) <= std::fabs(p[i + 1].field) ? i : i + 1;
   if (!(std::fabs(p[z].field) <= kZeroStepCounts * field_count())) return std::nullopt;
+  // The brackets on either side of the point: [z - 1, z] and [z, z + 1].
   double steepest = -1;
-  for (const std::size_t a : {z, z - 1}) {
-    if (a < p.size() && jumps_within(p, a))
+  for (std::size_t a = z > 0 ? z - 1 : z; a <= z; ++a)
+    if (jumps_within(p, a))
       steepest = std::max(steepest,
                           std::fabs(p[a].moment - p[a + 1].moment) / (p[a].field - p[a + 1].field));
-  }
   if (steepest < 0) return std::nullopt;
   const double slope = (p[i].moment - p[i + 1].moment) / (p[i].field - p[i + 1].field);
   Crossing c;

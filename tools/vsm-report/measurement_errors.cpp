@@ -49,11 +49,6 @@ double field_count_error() {
   return error;
 }
 
-// dH with the readings' counting.
-double field_error(double spread, double factor) {
-  return std::hypot(spread, field_count_error() * factor);
-}
-
 // A point's dH is half the difference of its two readings: its square is, on average, the
 // square of their mean's error, but one pair alone often comes out far below it (two
 // readings that happen to agree). The record's points together show the readings' scatter:
@@ -72,6 +67,11 @@ double pooled_spread(std::vector<double> spreads) {
   return std::sqrt(*middle / kMedianOfOneDegree);
 }
 
+// dH, no smaller than the record's pooled one, with the readings' counting.
+double field_error(double spread, double pooled) {
+  return std::hypot(std::max(spread, pooled), field_count_error());
+}
+
 // The error of a mean of two measurements of errors a and b.
 double pair_error(double a, double b) {
   return std::sqrt(a * a + b * b) / 2;
@@ -86,9 +86,6 @@ double measured_pooled_spread(const JournalRecord& sample) {
 
 void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecordPoint>& journal,
                  const JournalRecord& sample, char curve, double pooled) {
-  const auto field_error = [pooled](double spread, double factor) {
-    return ::field_error(std::max(spread, pooled), factor);
-  };
   for (std::size_t i = 0; i < record.size(); ++i) {
     CurvePoint& r = record[i];
     const JournalRecordPoint& j = journal[i];
@@ -97,7 +94,7 @@ void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecor
     r.moment = j.moment;
     r.moment_error = j.moment_error;
     r.moment_sigma = j.moment_error;
-    r.field_sigma = field_error(j.field_spread, 1);
+    r.field_sigma = field_error(j.field_spread, pooled);
     if (j.segment != 2 && j.segment != 3) continue;
     const auto own = sample.measured.find({curve, j.segment, j.index});
     const auto partner = sample.measured.find({curve, j.segment + 2, j.index});
@@ -106,11 +103,11 @@ void take_points(std::vector<CurvePoint>& record, const std::vector<JournalRecor
       r.moment_sigma = pair_error(own->second.moment_error, partner->second.moment_error);
       // Only the hysteresis field is combined; a remanence point keeps its measured field.
       if (curve == 'H')
-        r.field_sigma = pair_error(field_error(own->second.field_spread, 1),
-                                   field_error(partner->second.field_spread, 1));
+        r.field_sigma = pair_error(field_error(own->second.field_spread, pooled),
+                                   field_error(partner->second.field_spread, pooled));
     } else {
       r.moment_sigma = j.moment_error * kPairFactor;
-      if (curve == 'H') r.field_sigma = field_error(j.field_spread, 1) * kPairFactor;
+      if (curve == 'H') r.field_sigma = field_error(j.field_spread, pooled) * kPairFactor;
     }
   }
   // The holder's moment taken off each point is its holder file's value, rounded to 2
